@@ -1,0 +1,28 @@
+// Mivonel — the invisible wait before a delayed message: idle in the event loop, waking at least
+// once a second to read the clock again, landing on the target with a precise timer.
+#pragma once
+
+#include "platform/datetime.h"
+
+#include <QDateTime>
+#include <chrono>
+
+namespace delivery {
+
+// The moment a minutes delay ends: m minutes after start, seconds and milliseconds carried, on
+// whatever day that is. In UTC, so a daylight-saving change neither lengthens nor shortens it.
+QDateTime minutesTarget(const QDateTime& start, int minutes);
+
+// The moment a time-of-day delay ends: that time on the day the wait begins (start's local date),
+// in UTC. A time inside a daylight-saving gap is taken as the first valid moment after it.
+QDateTime timeOfDayTarget(const QDateTime& start, platform::DateTimeValue timeOfDay);
+
+// How long to sleep before reading the clock again; zero or less means the target has come.
+// Never more than a second, so a changed clock or a resume from suspend is followed.
+std::chrono::milliseconds nextWake(const QDateTime& now, const QDateTime& target);
+
+// Runs the event loop until Clock::current() reaches target (UTC). Returns at once when it has
+// passed already.
+void waitUntil(const QDateTime& target);
+
+} // namespace delivery

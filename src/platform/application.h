@@ -1,0 +1,76 @@
+// Mivonel — the application object: title, the message loop, terminate, and the default error box
+// that every guarded event handler reports to.
+#pragma once
+
+#include <QEventLoop>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QApplication;
+
+namespace platform {
+
+class Application
+{
+public:
+    // Takes the first argument before Qt removes its own options from argv.
+    Application(int& argc, char** argv);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    static Application& instance();
+    static bool exists();
+
+    const QString& title() const { return m_title; }
+    void setTitle(const QString& title);
+
+    // The first command-line argument as given; empty when there is none (or it is empty).
+    const QString& firstArgument() const { return m_firstArgument; }
+
+    // Runs the message loop. onFirstTurn runs on its first turn. Returns the exit status once
+    // terminate() has been asked for and control is back in this loop.
+    int run(const std::function<void()>& onFirstTurn);
+
+    // Asks the program to end: the current handler runs on; the loop ends when it regains control.
+    // Message-loop timers no longer fire from then on. A status other than 0 is kept.
+    void terminate(int exitStatus = 0);
+    bool terminated() const { return m_terminated; }
+    int exitStatus() const { return m_exitStatus; }
+
+    // Dispatches the pending messages and returns.
+    void processMessages();
+
+    // The default error box: stop icon, the title as caption, the message with a period added when
+    // its last character's code is above the period's.
+    void showException(const QString& message);
+
+private:
+    QString m_title;
+    QString m_firstArgument;
+    std::unique_ptr<QApplication> m_app;
+    QEventLoop* m_loop = nullptr;
+    bool m_terminated = false;
+    int m_exitStatus = 0;
+};
+
+// The message of the default error box.
+QString exceptionText(const QString& message);
+
+// Runs handler; an exception ends it and reaches the default error box, never the Qt event loop.
+void runGuarded(const std::function<void()>& handler);
+
+// A handler wrapped by runGuarded, for connecting to signals.
+inline std::function<void()> guarded(std::function<void()> handler)
+{
+    return [h = std::move(handler)] { runGuarded(h); };
+}
+
+// The application-wide cursor (one override at a time) and the shell's "open".
+void setApplicationCursor(Qt::CursorShape shape);
+void restoreApplicationCursor();
+bool shellOpen(const QString& url);
+
+} // namespace platform

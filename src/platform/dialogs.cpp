@@ -1,0 +1,141 @@
+// Mivonel — the dialog service and its recorder.
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace platform {
+
+namespace {
+
+DialogService g_realDialogs;
+DialogService* g_service = nullptr;
+
+class RealPreparedMessage final : public PreparedMessage
+{
+public:
+    RealPreparedMessage(const QString& text, DialogKind kind, DialogButtonSet buttons)
+        : m_dialog(text, kind, buttons)
+    {
+        m_dialog.ensurePolished();
+        m_dialog.adjustSize();
+    }
+    std::optional<DialogButton> exec() override
+    {
+        m_dialog.exec();
+        return m_dialog.pressed();
+    }
+
+private:
+    MessageDialog m_dialog;
+};
+
+class RecordedMessage final : public PreparedMessage
+{
+public:
+    RecordedMessage(DialogRecorder& recorder, DialogRecorder::Entry entry)
+        : m_recorder(recorder), m_entry(std::move(entry))
+    {
+    }
+    std::optional<DialogButton> exec() override
+    {
+        m_recorder.entries.append(m_entry);
+        if (m_recorder.onShow)
+            m_recorder.onShow(m_entry);
+        return std::nullopt;
+    }
+
+private:
+    DialogRecorder& m_recorder;
+    DialogRecorder::Entry m_entry;
+};
+
+std::optional<QString> runFileDialog(const FileDialogOptions& options, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(QApplication::activeWindow(), options.title);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave || !options.mustExist
+                           ? QFileDialog::AnyFile
+                           : QFileDialog::ExistingFile);
+    dialog.setNameFilter(options.filter);
+    dialog.setDefaultSuffix(options.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.promptOverwrite);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.selectFile(options.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+std::unique_ptr<PreparedMessage> DialogService::prepareMessage(const QString& text, DialogKind kind,
+                                                               DialogButtonSet buttons)
+{
+    return std::make_unique<RealPreparedMessage>(text, kind, buttons);
+}
+
+void DialogService::exceptionBox(const QString& title, const QString& message)
+{
+    MessageDialog dialog(message, DialogKind::Error, {DialogButton::OK}, nullptr, title);
+    dialog.exec();
+}
+
+std::optional<QString> DialogService::openFile(const FileDialogOptions& options)
+{
+    return runFileDialog(options, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> DialogService::saveFile(const FileDialogOptions& options)
+{
+    return runFileDialog(options, QFileDialog::AcceptSave);
+}
+
+DialogService& DialogService::current()
+{
+    return g_service ? *g_service : g_realDialogs;
+}
+
+void DialogService::setCurrent(DialogService* service)
+{
+    g_service = service;
+}
+
+std::unique_ptr<PreparedMessage> DialogRecorder::prepareMessage(const QString& text,
+                                                                DialogKind kind,
+                                                                DialogButtonSet buttons)
+{
+    Entry entry{Type::Message, text, kind, buttons, {}, {}};
+    return std::make_unique<RecordedMessage>(*this, std::move(entry));
+}
+
+void DialogRecorder::exceptionBox(const QString& title, const QString& message)
+{
+    Entry entry{Type::Exception, message, DialogKind::Error, {DialogButton::OK}, title, {}};
+    entries.append(entry);
+    if (onShow)
+        onShow(entry);
+}
+
+std::optional<QString> DialogRecorder::openFile(const FileDialogOptions& options)
+{
+    entries.append({Type::OpenFile, options.title, DialogKind::Custom, {}, {}, options});
+    return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
+}
+
+std::optional<QString> DialogRecorder::saveFile(const FileDialogOptions& options)
+{
+    entries.append({Type::SaveFile, options.title, DialogKind::Custom, {}, {}, options});
+    return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
+}
+
+QList<DialogRecorder::Entry> DialogRecorder::ofType(Type type) const
+{
+    QList<Entry> result;
+    for (const Entry& e : entries)
+        if (e.type == type)
+            result.append(e);
+    return result;
+}
+
+} // namespace platform

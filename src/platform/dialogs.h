@@ -1,0 +1,99 @@
+// Mivonel — every dialog the program shows goes through DialogService::current(), so a test can
+// install a recorder that answers instead of a person.
+#pragma once
+
+#include "messagedialog.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// A message dialog built ahead of its showing (building costs more than mapping).
+class PreparedMessage
+{
+public:
+    virtual ~PreparedMessage() = default;
+    // Shows it modally; returns when closed.
+    virtual std::optional<DialogButton> exec() = 0;
+};
+
+struct FileDialogOptions
+{
+    QString title;
+    QString filter; // "Config Files (*.cfg)"
+    QString defaultSuffix;
+    QString fileName;
+    bool mustExist = false;
+    bool promptOverwrite = false;
+};
+
+class DialogService
+{
+public:
+    virtual ~DialogService() = default;
+
+    virtual std::unique_ptr<PreparedMessage> prepareMessage(const QString& text, DialogKind kind,
+                                                            DialogButtonSet buttons);
+    std::optional<DialogButton> showMessage(const QString& text, DialogKind kind,
+                                            DialogButtonSet buttons)
+    {
+        return prepareMessage(text, kind, buttons)->exec();
+    }
+    // The error dialog: kind Error, OK only.
+    void showError(const QString& text) { showMessage(text, DialogKind::Error, {DialogButton::OK}); }
+
+    // The default exception box: stop icon, caption title, the message as given.
+    virtual void exceptionBox(const QString& title, const QString& message);
+
+    // The chosen path, or nullopt when cancelled.
+    virtual std::optional<QString> openFile(const FileDialogOptions& options);
+    virtual std::optional<QString> saveFile(const FileDialogOptions& options);
+
+    static DialogService& current();
+    static void setCurrent(DialogService* service); // nullptr restores the real dialogs
+};
+
+// Records what would have been shown; answers file dialogs from a queue (nullopt = cancel).
+class DialogRecorder : public DialogService
+{
+public:
+    enum class Type { Message, Exception, OpenFile, SaveFile };
+    struct Entry
+    {
+        Type type;
+        QString text; // message text, exception message, or file dialog title
+        DialogKind kind = DialogKind::Custom;
+        DialogButtonSet buttons;
+        QString title; // exception box caption
+        FileDialogOptions fileOptions;
+    };
+
+    std::unique_ptr<PreparedMessage> prepareMessage(const QString& text, DialogKind kind,
+                                                    DialogButtonSet buttons) override;
+    void exceptionBox(const QString& title, const QString& message) override;
+    std::optional<QString> openFile(const FileDialogOptions& options) override;
+    std::optional<QString> saveFile(const FileDialogOptions& options) override;
+
+    QList<Entry> entries;
+    QList<std::optional<QString>> fileAnswers;
+    // Runs while a message "is shown", e.g. to check that nothing else is visible.
+    std::function<void(const Entry&)> onShow;
+
+    QList<Entry> ofType(Type type) const;
+};
+
+class ScopedDialogService
+{
+public:
+    explicit ScopedDialogService(DialogService& service) { DialogService::setCurrent(&service); }
+    ~ScopedDialogService() { DialogService::setCurrent(nullptr); }
+    ScopedDialogService(const ScopedDialogService&) = delete;
+    ScopedDialogService& operator=(const ScopedDialogService&) = delete;
+};
+
+} // namespace platform

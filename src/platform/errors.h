@@ -1,0 +1,37 @@
+// Mivonel — exceptions raised by the platform layer and shown by the default error box.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace platform {
+
+// Base of every error that ends an event handler and reaches the default error box.
+class Exception : public std::runtime_error
+{
+public:
+    explicit Exception(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString& message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A value that cannot be converted: "'x' is not a valid integer value", "'x' is not a valid time".
+class ConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A file that cannot be written: "Unable to write to <path>".
+class WriteError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+} // namespace platform

@@ -1,0 +1,86 @@
+// Mivonel — the standard message dialog: title and icon by kind, plain text, a row of buttons in a
+// fixed order with the default and cancel rules.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+class QPushButton;
+
+namespace platform {
+
+enum class DialogKind : quint8 { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
+
+enum class DialogButton : quint8 {
+    Yes = 0,
+    No = 1,
+    OK = 2,
+    Cancel = 3,
+    Abort = 4,
+    Retry = 5,
+    Ignore = 6,
+    All = 7,
+    NoToAll = 8,
+    YesToAll = 9,
+    Help = 10,
+};
+
+// A set of buttons, bit n standing for member n.
+class DialogButtonSet
+{
+public:
+    constexpr DialogButtonSet() = default;
+    constexpr explicit DialogButtonSet(quint16 bits) : m_bits(bits) {}
+    constexpr DialogButtonSet(std::initializer_list<DialogButton> buttons)
+    {
+        for (DialogButton b : buttons)
+            include(b);
+    }
+    constexpr void include(DialogButton b) { m_bits = quint16(m_bits | (1u << unsigned(b))); }
+    constexpr bool contains(DialogButton b) const { return (m_bits >> unsigned(b)) & 1u; }
+    constexpr bool isEmpty() const { return m_bits == 0; }
+    constexpr quint16 bits() const { return m_bits; }
+    constexpr bool operator==(const DialogButtonSet&) const = default;
+
+    // Yes, No, OK, Cancel, Abort, Retry, Ignore, All and Help: 1279.
+    static constexpr DialogButtonSet allNine() { return DialogButtonSet(quint16(0x4FF)); }
+
+private:
+    quint16 m_bits = 0;
+};
+
+// The kind's title ("Warning", "Error", "Information", "Confirm"; Custom: appTitle).
+QString dialogTitle(DialogKind kind, const QString& appTitle);
+// "&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All",
+// "Y&es to All", "&Help".
+QString buttonCaption(DialogButton button);
+// OK, else Yes, else Retry.
+std::optional<DialogButton> defaultButton(DialogButtonSet buttons);
+// Cancel, else No, else OK.
+std::optional<DialogButton> cancelButton(DialogButtonSet buttons);
+// The text as the dialog shows it: "&" removed before the character it marks, "&&" shown as "&".
+QString displayedText(const QString& text);
+
+// The modal result of a closed dialog: the button pressed, or nullopt for the close box.
+class MessageDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // title overrides the kind's title when not null; iconKind chooses the icon.
+    MessageDialog(const QString& text, DialogKind kind, DialogButtonSet buttons,
+                  QWidget* parent = nullptr, const QString& title = QString());
+
+    std::optional<DialogButton> pressed() const { return m_pressed; }
+    QPushButton* button(DialogButton b) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::optional<DialogButton> m_pressed;
+    QPushButton* m_buttons[11] = {};
+};
+
+} // namespace platform
