@@ -25,3 +25,46 @@ inline bool writeAll(const QString& path, const QByteArray& bytes)
 }
 
 } // namespace testsupport
+
+#include "platform/application.h"
+#include "platform/dialogs.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh application object per test, started as if with the given arguments, with every dialog
+// going to a recorder.
+class AppFixture
+{
+public:
+    explicit AppFixture(const QStringList& arguments = {})
+    {
+        m_storage.push_back(QByteArrayLiteral("mivonel"));
+        for (const QString& a : arguments)
+            m_storage.push_back(a.toLocal8Bit());
+        for (QByteArray& s : m_storage)
+            m_argv.push_back(s.data());
+        m_argv.push_back(nullptr);
+        m_argc = int(m_storage.size());
+        m_app = std::make_unique<platform::Application>(m_argc, m_argv.data());
+        platform::DialogService::setCurrent(&recorder);
+    }
+    ~AppFixture() { platform::DialogService::setCurrent(nullptr); }
+    AppFixture(const AppFixture&) = delete;
+    AppFixture& operator=(const AppFixture&) = delete;
+
+    platform::Application& app() { return *m_app; }
+
+    platform::DialogRecorder recorder;
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char*> m_argv;
+    int m_argc = 0;
+    std::unique_ptr<platform::Application> m_app;
+};
+
+} // namespace testsupport

@@ -1,8 +1,10 @@
 // Mivonel — program entry.
 #include "platform/application.h"
+#include "ui/main.h"
 
 int main(int argc, char** argv)
 {
     platform::Application app(argc, argv);
-    return app.run([&app] { app.terminate(); });
+    TfrmMain frmMain;
+    return app.run([&frmMain] { frmMain.FormShow(); });
 }

@@ -1,0 +1,57 @@
+// Mivonel — the config file: one section of five keys that store a message definition.
+#pragma once
+
+#include "platform/timeformat.h"
+
+#include <QString>
+#include <optional>
+
+namespace definition {
+
+inline const QString Section = QStringLiteral("Message1");
+
+// The keys in the order they are written, with their defaults on reading.
+namespace key {
+inline const QString Text = QStringLiteral("Text");       // default empty
+inline const QString Type = QStringLiteral("Type");       // default 99
+inline const QString Delay = QStringLiteral("Delay");     // default "TRUE"
+inline const QString Time = QStringLiteral("Time");       // default empty
+inline const QString Buttons = QStringLiteral("Buttons"); // default: the editor's current buttons
+} // namespace key
+
+inline const QString DelayTrue = QStringLiteral("TRUE");
+inline const QString DelayFalse = QStringLiteral("FALSE");
+inline const QString AllButtons = QStringLiteral("ALL");
+
+inline const QString TypeErrorText =
+    QStringLiteral("Type Of message is incorrect. Never modify the config file manually!");
+QString missingFileText(const QString& path); // "File <path> does not exist."
+
+// The five values as they are written.
+struct ConfigValues
+{
+    QString text;
+    QString type;
+    QString delay;
+    QString time;
+    QString buttons;
+};
+
+// Writes the five keys as one atomic update; throws platform::WriteError.
+void writeConfig(const QString& path, const ConfigValues& values);
+
+// A Type value read as a file code: decimal, or hexadecimal after "$", "0x" or "0X"; 99 otherwise.
+int typeCodeFromText(const QString& value);
+
+// A Time value names a time of day when it holds a colon, whatever the locale's separator.
+bool isTimeOfDay(const QString& value);
+
+// What an editor load would stop at, in the order the load takes its steps.
+struct LoadFault
+{
+    enum class Kind { MissingFile, Type, Conversion } kind;
+    QString message;
+};
+std::optional<LoadFault> firstLoadFault(const QString& path, const platform::TimeFormat& format);
+
+} // namespace definition

@@ -1,0 +1,351 @@
+// Mivonel — saving and loading message definitions through the editor's controls, on real files.
+#include "testsupport.h"
+#include "ui_main.h"
+
+#include "definition/commandline.h"
+#include "platform/timeformat.h"
+#include "ui/main.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::AppFixture;
+using Type = platform::DialogRecorder::Type;
+
+namespace {
+
+struct Editor
+{
+    AppFixture fixture;
+    platform::ScopedTimeFormat format{platform::TimeFormat::twentyFourHour()};
+    TfrmMain form;
+    Ui::TfrmMain* u;
+    QTemporaryDir dir;
+
+    Editor() : u(form.ui()) {}
+
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+    void load(const QString& path, bool commandLine = false)
+    {
+        form.FConfigFileName = path;
+        form.FCommandLineMode = commandLine;
+        platform::runGuarded([&] { form.LoadConfig(commandLine); });
+    }
+    void loadContent(const QByteArray& content, bool commandLine = false)
+    {
+        const QString path = file(QStringLiteral("in.cfg"));
+        QVERIFY(testsupport::writeAll(path, content));
+        load(path, commandLine);
+    }
+    QString checkedKind() const
+    {
+        for (QRadioButton* r : {u->rbtnError, u->rbtnWarning, u->rbtnInformational,
+                                u->rbtnConfirmation})
+            if (r->isChecked())
+                return r->objectName();
+        return QString();
+    }
+    QString buttonMode() const
+    {
+        for (QRadioButton* r : {u->rbtnNoButtons, u->rbtnDisplayButtons, u->rbtnShowAll})
+            if (r->isChecked())
+                return r->objectName();
+        return QString();
+    }
+};
+
+} // namespace
+
+class tst_Config : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void writesTheDocumentedExample()
+    {
+        Editor e;
+        e.u->rbtnWarning->setChecked(true);
+        e.u->Memo1->setText(QStringLiteral("Disk is almost full\r\nPlease tidy up"));
+        e.u->chkYes->setChecked(true);
+        e.u->chkNo->setChecked(true);
+        e.u->TrackBar1->setPosition(5);
+        e.form.FConfigFileName = e.file(QStringLiteral("msg.cfg"));
+        e.form.SaveConfig();
+        QCOMPARE(testsupport::readAll(e.form.FConfigFileName),
+                 QByteArray("[Message1]\nText=Disk is almost full^Please tidy up\nType=1\n"
+                            "Delay=TRUE\nTime=5\nButtons=YESNO\n"));
+    }
+
+    void saveThenLoad_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<int>("minutes"); // -1: time mode
+        QTest::newRow("warning, two lines, Yes No, 5 min")
+            << "rbtnWarning" << "first\r\nsecond" << "rbtnDisplayButtons"
+            << QStringList{"chkYes", "chkNo"} << 5;
+        QTest::newRow("information, no buttons, time")
+            << "rbtnInformational" << "at noon" << "rbtnNoButtons" << QStringList{} << -1;
+        QTest::newRow("confirmation, all buttons, no delay")
+            << "rbtnConfirmation" << "x" << "rbtnShowAll"
+            << QStringList{"chkYes", "chkNo", "chkOK", "chkCancel", "chkHelp", "chkAbort",
+                           "chkRetry", "chkIgnore", "chkAll"}
+            << 0;
+        QTest::newRow("error, No and Ignore, 60 min")
+            << "rbtnError" << "" << "rbtnDisplayButtons" << QStringList{"chkNo", "chkIgnore"}
+            << 60;
+    }
+    void saveThenLoad()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, boxes);
+        QFETCH(int, minutes);
+        const QString path = QDir::temp().filePath(QStringLiteral("mivonel-roundtrip-%1.cfg")
+                                                       .arg(QCoreApplication::applicationPid()));
+        const platform::DateTimeValue noon = 46000.5;
+        {
+            Editor e;
+            e.form.findChild<QRadioButton*>(kind)->setChecked(true);
+            e.u->Memo1->setText(text);
+            e.form.findChild<QRadioButton*>(mode)->setChecked(true);
+            for (const QString& b : boxes)
+                e.form.findChild<QCheckBox*>(b)->setChecked(true);
+            if (minutes < 0) {
+                e.u->rbtnTime->setChecked(true);
+                e.u->txtTime->setDateTime(noon);
+            } else {
+                e.u->TrackBar1->setPosition(minutes);
+            }
+            e.form.FConfigFileName = path;
+            e.form.SaveConfig();
+        }
+        Editor e;
+        e.u->txtTime->setDateTime(46100.25);
+        e.load(path);
+        QFile::remove(path);
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QCOMPARE(e.checkedKind(), kind);
+        QCOMPARE(e.u->Memo1->text(), text);
+        QCOMPARE(e.u->chkMessage->isChecked(), !text.isEmpty());
+        QCOMPARE(e.u->Memo1->isEnabled(), !text.isEmpty());
+        QCOMPARE(e.buttonMode(), mode);
+        for (QCheckBox* b : e.u->GroupBox3->findChildren<QCheckBox*>())
+            QCOMPARE(b->isChecked(), boxes.contains(b->objectName()));
+        if (minutes < 0) {
+            QVERIFY(e.u->rbtnTime->isChecked());
+            QCOMPARE(e.u->txtTime->dateTime(), 46100.5); // the time of day, the date kept
+        } else {
+            QVERIFY(e.u->rbtnMinutes->isChecked());
+            QCOMPARE(e.u->TrackBar1->position(), minutes);
+            QCOMPARE(e.u->lblminutes->text(), QString::number(minutes) + QStringLiteral(" minutes"));
+            QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("0")); // stays as it was
+        }
+        e.form.CollectDisplaySettings();
+        platform::DialogButtonSet expected;
+        for (const QString& b : boxes)
+            for (const auto& choice : definition::ButtonChoices)
+                if (b == QLatin1String(choice.checkBox))
+                    expected.include(choice.button);
+        QCOMPARE(e.form.FDialogButtons.bits(), expected.bits());
+    }
+
+    void loadValues_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("buttons"); // ButtonsText after loading
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("lower-case delay is no delay")
+            << QByteArray("[Message1]\nType=1\nDelay=true\nTime=30\nButtons=OK\n") << "rbtnWarning"
+            << 0 << "0 minutes" << "OK" << "rbtnDisplayButtons";
+        QTest::newRow("75 minutes clamps")
+            << QByteArray("[Message1]\nType=0\nTime=75\n") << "rbtnError" << 60 << "75 minutes"
+            << "" << "rbtnDisplayButtons";
+        QTest::newRow("negative minutes")
+            << QByteArray("[Message1]\nType=2\nTime=-5\nButtons=IGNORE\n") << "rbtnInformational"
+            << 0 << "-5 minutes" << "IGNORE" << "rbtnDisplayButtons";
+        QTest::newRow("hexadecimal minutes and type")
+            << QByteArray("[message1]\ntype=0x3\ntime=$1E\nbuttons=NOIGNORE\n")
+            << "rbtnConfirmation" << 30 << "$1E minutes" << "NOIGNORE" << "rbtnDisplayButtons";
+        QTest::newRow("Type 7 changes no kind")
+            << QByteArray("[Message1]\nType=7\nTime=1\n") << "rbtnError" << 1 << "1 minutes" << ""
+            << "rbtnDisplayButtons";
+        QTest::newRow("empty Buttons hides them")
+            << QByteArray("[Message1]\nType=1\nTime=2\nButtons=\n") << "rbtnWarning" << 2
+            << "2 minutes" << "" << "rbtnNoButtons";
+        QTest::newRow("lower-case all names nothing")
+            << QByteArray("[Message1]\nType=1\nTime=2\nButtons=all\n") << "rbtnWarning" << 2
+            << "2 minutes" << "" << "rbtnDisplayButtons";
+        QTest::newRow("ALL selects Show ALL")
+            << QByteArray("[Message1]\nType=1\nTime=2\nButtons=ALL\n") << "rbtnWarning" << 2
+            << "2 minutes" << "ALL" << "rbtnShowAll";
+        QTest::newRow("every keyword")
+            << QByteArray("[Message1]\nType=1\nTime=2\n"
+                          "Buttons=YESNOOKCANCELHELPABORTRETRYIGNOREALLBTN\n")
+            << "rbtnWarning" << 2 << "2 minutes" << "YESNOOKCANCELHELPABORTRETRYIGNOREALLBTN"
+            << "rbtnDisplayButtons";
+        QTest::newRow("byte-order mark and CR LF")
+            << QByteArray("\xEF\xBB\xBF[Message1]\r\nType=3\r\nTime= 4 \r\nButtons=HELP\r\n")
+            << "rbtnConfirmation" << 4 << "4 minutes" << "HELP" << "rbtnDisplayButtons";
+    }
+    void loadValues()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, kind);
+        QFETCH(int, position);
+        QFETCH(QString, label);
+        QFETCH(QString, buttons);
+        QFETCH(QString, mode);
+        Editor e;
+        e.loadContent(content);
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QCOMPARE(e.checkedKind(), kind);
+        QCOMPARE(e.u->TrackBar1->position(), position);
+        QCOMPARE(e.u->lblminutes->text(), label);
+        QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("0"));
+        QCOMPARE(e.u->TrackBar1->toolTip(), QStringLiteral("0 minutes"));
+        QCOMPARE(e.form.ButtonsText(), buttons);
+        QCOMPARE(e.buttonMode(), mode);
+        QVERIFY(!e.u->chkMessage->isChecked()); // no Text: cleared
+    }
+
+    void missingButtonsKeepsTheEditorsButtons()
+    {
+        Editor e;
+        e.u->chkRetry->setChecked(true);
+        e.u->chkOK->setChecked(true);
+        e.loadContent("[Message1]\nText=t\nType=1\nTime=3\n");
+        QCOMPARE(e.form.ButtonsText(), QStringLiteral("OKRETRY"));
+        QVERIFY(e.u->chkMessage->isChecked());
+        QCOMPARE(e.u->Memo1->text(), QStringLiteral("t"));
+    }
+
+    void caretBecomesALineBreak()
+    {
+        Editor e;
+        e.loadContent("[Message1]\nText=a^b\nType=1\nTime=1\n");
+        QCOMPARE(e.u->Memo1->text(), QStringLiteral("a\r\nb"));
+    }
+
+    void editorLoadIsAllOrNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no such file
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such file") << QByteArray() << int(Type::Message) << "File %1 does not exist.";
+        QTest::newRow("no Type") << QByteArray("[Message1]\nText=new\nTime=5\n") << int(Type::Message)
+                                 << "Type Of message is incorrect. Never modify the config file manually!";
+        QTest::newRow("Type not a number")
+            << QByteArray("[Message1]\nText=new\nType=x\nTime=5\n") << int(Type::Message)
+            << "Type Of message is incorrect. Never modify the config file manually!";
+        QTest::newRow("bad minutes")
+            << QByteArray("[Message1]\nText=new\nType=1\nTime=5x\n") << int(Type::Exception)
+            << "'5x' is not a valid integer value.";
+        QTest::newRow("bad time")
+            << QByteArray("[Message1]\nText=new\nType=1\nTime=25:00:00\n") << int(Type::Exception)
+            << "'25:00:00' is not a valid time.";
+        QTest::newRow("Type reported before Time")
+            << QByteArray("[Message1]\nText=new\nType=q\nTime=bad\n") << int(Type::Message)
+            << "Type Of message is incorrect. Never modify the config file manually!";
+    }
+    void editorLoadIsAllOrNothing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, type);
+        QFETCH(QString, message);
+        Editor e;
+        e.u->Memo1->setText(QStringLiteral("composed"));
+        e.u->rbtnConfirmation->setChecked(true);
+        e.u->rbtnShowAll->setChecked(true);
+        e.u->TrackBar1->setPosition(9);
+        const QString path = e.file(QStringLiteral("in.cfg"));
+        if (content.isEmpty())
+            e.load(path);
+        else
+            e.loadContent(content);
+        QCOMPARE(e.fixture.recorder.entries.size(), 1);
+        const auto entry = e.fixture.recorder.entries[0];
+        QCOMPARE(int(entry.type), type);
+        QCOMPARE(entry.text, message.contains(QStringLiteral("%1")) ? message.arg(path) : message);
+        if (entry.type == Type::Message) {
+            QCOMPARE(entry.kind, platform::DialogKind::Error);
+            QCOMPARE(entry.buttons.bits(), platform::DialogButtonSet{platform::DialogButton::OK}.bits());
+        }
+        QVERIFY(!e.fixture.app().terminated());
+        QCOMPARE(e.u->Memo1->text(), QStringLiteral("composed"));
+        QVERIFY(e.u->rbtnConfirmation->isChecked());
+        QVERIFY(e.u->rbtnShowAll->isChecked());
+        QCOMPARE(e.u->TrackBar1->position(), 9);
+        QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minutes"));
+    }
+
+    void commandLineTypeErrorEndsWithoutTheMessage()
+    {
+        Editor e;
+        // A bad Time after the bad Type still reports its own error.
+        e.loadContent("[Message1]\nText=hello\nTime=zz\n", true);
+        const auto& entries = e.fixture.recorder.entries;
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].text,
+                 QStringLiteral("Type Of message is incorrect. Never modify the config file manually!"));
+        QCOMPARE(entries[1].type, Type::Exception);
+        QVERIFY(e.fixture.app().terminated());
+        QCOMPARE(e.fixture.app().exitStatus(), 1);
+        // Type bad, Time fine: the timer starts but the end request wins over its tick.
+        Editor f;
+        f.loadContent("[Message1]\nText=hello\nTime=0\n", true);
+        QVERIFY(f.fixture.app().terminated());
+        QTest::qWait(50);
+        QCOMPARE(f.fixture.recorder.ofType(Type::Message).size(), 1);
+    }
+
+    void commandLineDeliversWhatWasLoaded()
+    {
+        Editor e;
+        e.loadContent("[Message1]\nText=Lunch^now\nType=2\nDelay=FALSE\nButtons=OKCANCEL\n", true);
+        QTRY_COMPARE(e.fixture.recorder.ofType(Type::Message).size(), 1);
+        const auto shown = e.fixture.recorder.entries[0];
+        QCOMPARE(shown.text, QStringLiteral("Lunch\r\nnow"));
+        QCOMPARE(shown.kind, platform::DialogKind::Information);
+        QCOMPARE(shown.buttons.bits(),
+                 (platform::DialogButtonSet{platform::DialogButton::OK,
+                                            platform::DialogButton::Cancel}
+                      .bits()));
+        QVERIFY(e.fixture.app().terminated());
+        QCOMPARE(e.fixture.app().exitStatus(), 0);
+    }
+
+    void commandLineAllIsTheNineButtons()
+    {
+        Editor e;
+        e.loadContent("[Message1]\nType=0\nDelay=FALSE\nButtons=ALL\n", true);
+        QTRY_COMPARE(e.fixture.recorder.ofType(Type::Message).size(), 1);
+        QCOMPARE(e.fixture.recorder.entries[0].buttons.bits(), quint16(1279));
+        QCOMPARE(e.fixture.recorder.entries[0].text, QString()); // no Text: message off
+    }
+
+    void saveFailureKeepsTheFile()
+    {
+        Editor e;
+        const QString path = e.file(QStringLiteral("ro.cfg"));
+        QVERIFY(testsupport::writeAll(path, "[Message1]\nText=old\n"));
+        QFile::setPermissions(path, QFile::ReadOwner);
+        if (QFileInfo(path).isWritable())
+            QSKIP("running as root: permissions do not stop writes");
+        e.form.FConfigFileName = path;
+        platform::runGuarded([&] { e.form.SaveConfig(); });
+        QCOMPARE(e.fixture.recorder.entries.size(), 1);
+        QCOMPARE(e.fixture.recorder.entries[0].text, QStringLiteral("Unable to write to ") + path + u'.');
+        QCOMPARE(testsupport::readAll(path), QByteArray("[Message1]\nText=old\n"));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_Config)
+#include "tst_config.moc"

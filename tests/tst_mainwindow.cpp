@@ -1,0 +1,358 @@
+// Mivonel — the editor window: its controls' reactions, driven as a user drives them.
+#include "testsupport.h"
+#include "ui_main.h"
+
+#include "platform/errors.h"
+#include "ui/main.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+
+using testsupport::AppFixture;
+
+namespace {
+
+struct Editor
+{
+    AppFixture fixture;
+    TfrmMain form;
+    Ui::TfrmMain* u;
+
+    Editor() : u(form.ui())
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        (void)QTest::qWaitForWindowActive(&form);
+    }
+};
+
+QPoint thumbCentre(QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    return slider->style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+        .center();
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void storedStateRunsNoReaction()
+    {
+        Editor e;
+        QVERIFY(e.u->chkMessage->isChecked());
+        QVERIFY(e.u->rbtnError->isChecked());
+        QVERIFY(e.u->rbtnDisplayButtons->isChecked());
+        QVERIFY(e.u->rbtnMinutes->isChecked());
+        QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("0"));
+        QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minutes"));
+        QCOMPARE(e.u->TrackBar1->toolTip(), QStringLiteral("0 minutes"));
+        QVERIFY(!e.u->txtTime->isEnabled());
+        QVERIFY(e.u->TrackBar1->isEnabled());
+        QCOMPARE(e.form.centralWidget()->size(), QSize(585, 379));
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+    }
+
+    void captionsFitTheirControls()
+    {
+        Editor e;
+        const auto buttons = e.form.findChildren<QAbstractButton*>();
+        QVERIFY(buttons.size() >= 25);
+        for (QAbstractButton* b : buttons) {
+            if (b->text().isEmpty())
+                continue;
+            QVERIFY2(b->sizeHint().width() <= b->width(),
+                     qPrintable(b->objectName() + QStringLiteral(" is clipped: needs ") +
+                                QString::number(b->sizeHint().width())));
+        }
+        for (QLabel* l : e.form.findChildren<QLabel*>()) {
+            if (l->text().isEmpty())
+                continue;
+            QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->objectName()));
+        }
+    }
+
+    void showAllGivesWayWhenABoxIsCleared()
+    {
+        Editor e;
+        QTest::mouseClick(e.u->rbtnShowAll, Qt::LeftButton);
+        const QList<QCheckBox*> boxes = e.u->GroupBox3->findChildren<QCheckBox*>();
+        QCOMPARE(boxes.size(), 9);
+        for (QCheckBox* b : boxes)
+            QVERIFY(b->isChecked());
+        QTest::mouseClick(e.u->chkHelp, Qt::LeftButton);
+        QVERIFY(e.u->rbtnDisplayButtons->isChecked());
+        for (QCheckBox* b : boxes)
+            QCOMPARE(b->isChecked(), b != e.u->chkHelp);
+        QCOMPARE(e.form.ButtonsText(), QStringLiteral("YESNOOKCANCELABORTRETRYIGNOREALLBTN"));
+    }
+
+    void hideButtonsKeepsChecksButDisablesThem()
+    {
+        Editor e;
+        QTest::mouseClick(e.u->rbtnShowAll, Qt::LeftButton);
+        QTest::mouseClick(e.u->rbtnNoButtons, Qt::LeftButton);
+        for (QCheckBox* b : e.u->GroupBox3->findChildren<QCheckBox*>()) {
+            QVERIFY(b->isChecked());
+            QVERIFY(!b->isEnabled());
+        }
+        e.form.CollectDisplaySettings();
+        QVERIFY(e.form.FDialogButtons.isEmpty());
+    }
+
+    void messageCheckBoxEnablesTheMemo()
+    {
+        Editor e;
+        QTest::mouseClick(e.u->chkMessage, Qt::LeftButton);
+        QVERIFY(!e.u->Memo1->isEnabled());
+        e.u->chkMessage->setChecked(true); // a program change runs the reaction too
+        QVERIFY(e.u->Memo1->isEnabled());
+    }
+
+    void typingMinutes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::newRow("over sixty becomes sixty") << "75" << "60" << 60;
+        QTest::newRow("letters are discarded") << "a1b2" << "12" << 12;
+        QTest::newRow("a leading zero is decimal") << "09" << "09" << 9;
+        QTest::newRow("third digit beyond the limit") << "123" << "12" << 12;
+    }
+    void typingMinutes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        Editor e;
+        e.u->txtMinutes->setFocus();
+        e.u->txtMinutes->selectAll();
+        QTest::keyClick(e.u->txtMinutes, Qt::Key_Backspace);
+        QTest::keyClicks(e.u->txtMinutes, typed);
+        QCOMPARE(e.u->txtMinutes->text(), text);
+        QCOMPARE(e.u->TrackBar1->position(), position);
+        // The slider was moved by the program: the label and hint did not follow.
+        QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minutes"));
+        QCOMPARE(e.u->TrackBar1->toolTip(), QStringLiteral("0 minutes"));
+    }
+
+    void editingKeysStillWorkInTheMinutesBox()
+    {
+        Editor e;
+        e.u->txtMinutes->setFocus();
+        QTest::keyClick(e.u->txtMinutes, Qt::Key_End);
+        QTest::keyClicks(e.u->txtMinutes, QStringLiteral("5"));
+        QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("05"));
+        QTest::keyClick(e.u->txtMinutes, Qt::Key_Home);
+        QTest::keyClick(e.u->txtMinutes, Qt::Key_Delete);
+        QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("5"));
+        QCOMPARE(e.u->TrackBar1->position(), 5);
+        QTest::keyClick(e.u->txtMinutes, Qt::Key_End);
+        QTest::keyClick(e.u->txtMinutes, Qt::Key_Backspace);
+        // Emptied: slider, label and hint stay.
+        QCOMPARE(e.u->txtMinutes->text(), QString());
+        QCOMPARE(e.u->TrackBar1->position(), 5);
+    }
+
+    void clipboardShortcutsAreDiscardedButShiftInsertPastes()
+    {
+        Editor e;
+        QApplication::clipboard()->setText(QStringLiteral("42"));
+        e.u->txtMinutes->setFocus();
+        e.u->txtMinutes->selectAll();
+        QTest::keyClick(e.u->txtMinutes, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("0"));
+        e.u->txtMinutes->selectAll();
+        QTest::keyClick(e.u->txtMinutes, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("42"));
+        QCOMPARE(e.u->TrackBar1->position(), 42);
+    }
+
+    void pastedText_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("hexadecimal") << "$A" << "$A" << 10 << "";
+        QTest::newRow("negative clamps to 0") << "-5" << "-5" << 0 << "";
+        QTest::newRow("longer text is cut") << "1234" << "12" << 12 << "";
+        QTest::newRow("a lone sign is an error")
+            << "+" << "+" << 7 << "'+' is not a valid integer value.";
+    }
+    void pastedText()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        QFETCH(QString, error);
+        Editor e;
+        e.u->TrackBar1->setPosition(7);
+        QApplication::clipboard()->setText(pasted);
+        e.u->txtMinutes->setFocus();
+        e.u->txtMinutes->selectAll();
+        e.u->txtMinutes->paste();
+        QCOMPARE(e.u->txtMinutes->text(), text);
+        QCOMPARE(e.u->TrackBar1->position(), position);
+        const auto boxes = e.fixture.recorder.ofType(platform::DialogRecorder::Type::Exception);
+        if (error.isEmpty()) {
+            QVERIFY(boxes.isEmpty());
+        } else {
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes[0].text, error);
+            QCOMPARE(boxes[0].title, QStringLiteral("Mivonel"));
+            QVERIFY(e.form.isVisible()); // the editor carries on
+        }
+    }
+
+    void sliderKeys_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Right adds 1") << 10 << int(Qt::Key_Right) << 11;
+        QTest::newRow("Down adds 1") << 10 << int(Qt::Key_Down) << 11;
+        QTest::newRow("Left takes 1") << 10 << int(Qt::Key_Left) << 9;
+        QTest::newRow("Up takes 1") << 10 << int(Qt::Key_Up) << 9;
+        QTest::newRow("Page Down adds 2") << 10 << int(Qt::Key_PageDown) << 12;
+        QTest::newRow("Page Up takes 2") << 10 << int(Qt::Key_PageUp) << 8;
+        QTest::newRow("Right at the end stays") << 60 << int(Qt::Key_Right) << 60;
+        QTest::newRow("Left to one") << 2 << int(Qt::Key_Left) << 1;
+        QTest::newRow("Left to zero") << 1 << int(Qt::Key_Left) << 0;
+    }
+    void sliderKeys()
+    {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        Editor e;
+        e.u->TrackBar1->setPosition(start);
+        QCOMPARE(e.u->TrackBar1->toolTip(), QStringLiteral("0 minutes")); // silent
+        e.u->TrackBar1->setFocus();
+        QTest::keyClick(e.u->TrackBar1, Qt::Key(key));
+        QCOMPARE(e.u->TrackBar1->position(), expected);
+        QCOMPARE(e.u->txtMinutes->text(), QString::number(expected));
+        const QString hint = expected == 0   ? QStringLiteral("Display message right away")
+                             : expected == 1 ? QStringLiteral("1 minute")
+                                             : QString::number(expected) + QStringLiteral(" minutes");
+        QCOMPARE(e.u->TrackBar1->toolTip(), hint);
+        QCOMPARE(e.u->lblminutes->text(),
+                 expected == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));
+    }
+
+    void typingAfterTheSliderLeavesLabelAndHintStale()
+    {
+        Editor e;
+        e.u->TrackBar1->setFocus();
+        QTest::keyClick(e.u->TrackBar1, Qt::Key_Right);
+        QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minute"));
+        e.u->txtMinutes->setFocus();
+        e.u->txtMinutes->selectAll();
+        QTest::keyClicks(e.u->txtMinutes, QStringLiteral("5"));
+        QCOMPARE(e.u->TrackBar1->position(), 5);
+        QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minute"));
+        QCOMPARE(e.u->TrackBar1->toolTip(), QStringLiteral("1 minute"));
+    }
+
+    void clickOnTheThumbUpdatesTheHint()
+    {
+        Editor e;
+        QTest::mouseClick(e.u->TrackBar1, Qt::LeftButton, {}, thumbCentre(e.u->TrackBar1));
+        QCOMPARE(e.u->TrackBar1->position(), 0);
+        QCOMPARE(e.u->TrackBar1->toolTip(), QStringLiteral("Display message right away"));
+    }
+
+    void timeModeDisablesTheSliderNotTheMinutesBox()
+    {
+        Editor e;
+        QTest::mouseClick(e.u->rbtnTime, Qt::LeftButton);
+        QVERIFY(e.u->txtTime->isEnabled());
+        QVERIFY(!e.u->TrackBar1->isEnabled());
+        QVERIFY(e.u->txtMinutes->isEnabled());
+        e.u->txtMinutes->setFocus();
+        e.u->txtMinutes->selectAll();
+        QTest::keyClicks(e.u->txtMinutes, QStringLiteral("7"));
+        QCOMPARE(e.u->TrackBar1->position(), 7);
+        QTest::mouseClick(e.u->rbtnMinutes, Qt::LeftButton);
+        QVERIFY(!e.u->txtTime->isEnabled());
+        QVERIFY(e.u->TrackBar1->isEnabled());
+    }
+
+    void enterAndEsc()
+    {
+        Editor e;
+        QSignalSpy ok(e.u->btnOK, &QAbstractButton::clicked);
+        QSignalSpy cancel(e.u->btnCancel, &QAbstractButton::clicked);
+        QSignalSpy preview(e.u->btnPreview, &QAbstractButton::clicked);
+
+        e.u->Memo1->setFocus();
+        QTest::keyClicks(e.u->Memo1, QStringLiteral("a"));
+        QTest::keyClick(e.u->Memo1, Qt::Key_Return);
+        QTest::keyClicks(e.u->Memo1, QStringLiteral("b"));
+        QTest::keyClick(e.u->Memo1, Qt::Key_Escape);
+        QCOMPARE(e.u->Memo1->text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(ok.size() + cancel.size(), 0);
+        QVERIFY(!e.fixture.app().terminated());
+
+        e.u->btnPreview->setFocus();
+        QTest::keyClick(e.u->btnPreview, Qt::Key_Return);
+        QCOMPARE(preview.size(), 1);
+        QCOMPARE(ok.size(), 0);
+
+        e.u->chkYes->setFocus();
+        QTest::keyClick(e.u->chkYes, Qt::Key_Escape);
+        QCOMPARE(cancel.size(), 1);
+        QVERIFY(e.fixture.app().terminated());
+    }
+
+    void enterOnACheckBoxPressesOK()
+    {
+        Editor e;
+        QSignalSpy ok(e.u->btnOK, &QAbstractButton::clicked);
+        e.u->chkOK->setFocus();
+        QTest::keyClick(e.u->chkOK, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(ok.size(), 1);
+        const auto shown = e.fixture.recorder.ofType(platform::DialogRecorder::Type::Message);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, platform::DialogKind::Error);
+        QVERIFY(!e.form.isVisible());
+        QVERIFY(e.fixture.app().terminated());
+    }
+
+    void sharedAccessKeys()
+    {
+        Editor e;
+        QSignalSpy about(e.u->btnAbout, &QAbstractButton::clicked);
+        e.u->Memo1->setFocus();
+        QTest::keyClick(&e.form, Qt::Key_N, Qt::AltModifier);
+        QVERIFY(e.u->chkNo->hasFocus());
+        QVERIFY(e.u->chkNo->isChecked());
+        QVERIFY(!e.u->chkCancel->isChecked());
+        // The About window is modal: close it as soon as it is up.
+        QTimer::singleShot(0, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(about.size(), 1);
+        QVERIFY(!e.u->MainMenu1->activeAction());
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
