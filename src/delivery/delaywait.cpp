@@ -18,6 +18,9 @@ namespace {
 
 constexpr qint64 MsPerDay = 86'400'000;
 constexpr std::chrono::milliseconds LongestSleep = 1000ms;
+// A precise timer runs late by about a thousandth of its interval, so the sleep that would reach
+// the target stops this much short of it, and a sleep this short lands.
+constexpr std::chrono::milliseconds LandingStretch = 10ms;
 
 qint64 localOffsetMsAt(qint64 utcMs)
 {
@@ -103,9 +106,12 @@ void waitUntil(const QDateTime& target)
     for (;;) {
         // The clock is read afresh on every wake, whatever woke us: it may have been set by hand
         // or the machine may have slept, and a timer may fire a little before its time.
-        const std::chrono::milliseconds sleep = nextWake(platform::Clock::current().now(), target);
+        const std::chrono::milliseconds remaining(platform::Clock::current().now().msecsTo(target));
+        std::chrono::milliseconds sleep = nextWake(remaining);
         if (sleep <= 0ms)
             return;
+        if (sleep == remaining && sleep > LandingStretch)
+            sleep -= LandingStretch;
         wake.start(sleep);
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
