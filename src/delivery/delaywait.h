@@ -14,15 +14,20 @@ namespace delivery {
 QDateTime minutesTarget(const QDateTime& start, int minutes);
 
 // The moment a time-of-day delay ends: that time on the day the wait begins (start's local date),
-// in UTC. A time inside a daylight-saving gap is taken as the first valid moment after it.
+// in UTC. Only the fraction of timeOfDay counts; its date is ignored. A time inside a
+// daylight-saving gap is taken as the first valid moment after it (the moment the clock jumps);
+// a time shown twice when the clock is set back, as its first showing.
 QDateTime timeOfDayTarget(const QDateTime& start, platform::DateTimeValue timeOfDay);
 
 // How long to sleep before reading the clock again; zero or less means the target has come.
 // Never more than a second, so a changed clock or a resume from suspend is followed.
 std::chrono::milliseconds nextWake(const QDateTime& now, const QDateTime& target);
+// The same for a remaining time; a remainder below a millisecond rounds up to one.
+std::chrono::milliseconds nextWake(std::chrono::nanoseconds remaining);
 
-// Runs the event loop until Clock::current() reaches target (UTC). Returns at once when it has
-// passed already.
+// Runs the event loop until Clock::current() reaches target (UTC). Returns at once, without
+// processing events, when it has passed already. Neither a request to quit the application nor
+// any other event ends the wait early.
 void waitUntil(const QDateTime& target);
 
 } // namespace delivery

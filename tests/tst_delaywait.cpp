@@ -1,0 +1,334 @@
+// Mivonel — the delay targets and the wait in the event loop.
+#include "delivery/delaywait.h"
+#include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+using namespace delivery;
+using namespace std::chrono_literals;
+using platform::ScopedClock;
+using platform::TestClock;
+
+namespace {
+
+constexpr double MsPerDay = 86400000.0;
+
+// Strings without an offset are local times (the tests run in Europe/Berlin).
+QDateTime moment(const QString& iso)
+{
+    const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    Q_ASSERT(parsed.isValid());
+    return parsed;
+}
+
+// The local wall-clock time with the offset in force then, so a row shows which side of a
+// daylight-saving change a moment falls on.
+QString localWall(const QDateTime& at)
+{
+    const QDateTime local = at.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+double timeOfDay(int h, int m, int s = 0, int ms = 0)
+{
+    return (((h * 60 + m) * 60 + s) * 1000 + ms) / MsPerDay;
+}
+
+// Sets the test clock to target + steps[i] on each tick while a wait runs; after the last step it
+// jumps a day past the target so that a wait that misses a step still ends.
+class ClockScript : public QObject
+{
+public:
+    ClockScript(TestClock& clock, const QDateTime& target, const QList<qint64>& steps)
+        : m_clock(clock), m_target(target), m_steps(steps)
+    {
+        m_ticker.setInterval(2);
+        connect(&m_ticker, &QTimer::timeout, this, [this] {
+            m_clock.set(m_target.addMSecs(m_taken < m_steps.size() ? m_steps.at(m_taken)
+                                                                   : qint64{86400000}));
+            ++m_taken;
+        });
+        m_ticker.start();
+    }
+    int taken() const { return m_taken; }
+
+private:
+    TestClock& m_clock;
+    QDateTime m_target;
+    QList<qint64> m_steps;
+    QTimer m_ticker;
+    int m_taken = 0;
+};
+
+} // namespace
+
+class tst_DelayWait : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void minutesTarget_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("across an hour, seconds and ms carried")
+            << "2026-05-12T10:50:30.250" << 20 << "2026-05-12T11:10:30.250+02:00";
+        QTest::newRow("onto the full hour")
+            << "2026-05-12T10:20:00" << 40 << "2026-05-12T11:00:00.000+02:00";
+        QTest::newRow("one minute at hh:59")
+            << "2026-05-12T14:59:45.999" << 1 << "2026-05-12T15:00:45.999+02:00";
+        QTest::newRow("across midnight")
+            << "2026-05-12T23:50:30" << 20 << "2026-05-13T00:10:30.000+02:00";
+        QTest::newRow("sixty minutes across the year's end")
+            << "2026-12-31T23:30:00" << 60 << "2027-01-01T00:30:00.000+01:00";
+        QTest::newRow("across the spring-forward hour")
+            << "2026-03-29T01:50:00" << 20 << "2026-03-29T03:10:00.000+02:00";
+        QTest::newRow("across the fall-back hour")
+            << "2026-10-25T02:50:00+02:00" << 20 << "2026-10-25T02:10:00.000+01:00";
+    }
+    void minutesTarget()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, minutes);
+        QFETCH(QString, expected);
+        const QDateTime from = moment(start);
+        const QDateTime target = delivery::minutesTarget(from, minutes);
+        QCOMPARE(target.timeSpec(), Qt::UTC);
+        QCOMPARE(localWall(target), expected);
+        QCOMPARE(from.msecsTo(target), qint64{60000} * minutes);
+    }
+
+    void timeOfDayTarget_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<double>("timeOfDay");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("dueAtOnce");
+        QTest::newRow("later today") << "2026-05-12T09:00:00" << timeOfDay(12, 0)
+                                     << "2026-05-12T12:00:00.000+02:00" << false;
+        QTest::newRow("milliseconds kept") << "2026-01-15T09:00:00" << timeOfDay(17, 45, 30, 123)
+                                           << "2026-01-15T17:45:30.123+01:00" << false;
+        // A file's time keeps the picker's stored date, which must not make the wait end at once.
+        QTest::newRow("the value's own date is ignored")
+            << "2026-05-12T09:00:00" << 35810.0 + timeOfDay(18, 0)
+            << "2026-05-12T18:00:00.000+02:00" << false;
+        QTest::newRow("already passed today")
+            << "2026-05-12T18:00:00" << timeOfDay(12, 0) << "2026-05-12T12:00:00.000+02:00" << true;
+        QTest::newRow("exactly now") << "2026-05-12T12:00:00.000" << timeOfDay(12, 0)
+                                     << "2026-05-12T12:00:00.000+02:00" << true;
+        QTest::newRow("midnight is this day's, not the next")
+            << "2026-05-12T23:59:59.999" << 0.0 << "2026-05-12T00:00:00.000+02:00" << true;
+        QTest::newRow("last millisecond of the day")
+            << "2026-05-12T23:59:59.998" << timeOfDay(23, 59, 59, 999)
+            << "2026-05-12T23:59:59.999+02:00" << false;
+        QTest::newRow("within half a millisecond of midnight reads as midnight")
+            << "2026-05-12T09:00:00" << 46154.0 + (MsPerDay - 0.4) / MsPerDay
+            << "2026-05-12T00:00:00.000+02:00" << true;
+        QTest::newRow("negative value counts forward from midnight")
+            << "2026-05-12T05:00:00" << -1.25 << "2026-05-12T06:00:00.000+02:00" << false;
+        QTest::newRow("inside the spring-forward gap: the moment of the jump")
+            << "2026-03-29T00:30:00" << timeOfDay(2, 30) << "2026-03-29T03:00:00.000+02:00"
+            << false;
+        QTest::newRow("start of the spring-forward gap")
+            << "2026-03-29T00:30:00" << timeOfDay(2, 0) << "2026-03-29T03:00:00.000+02:00" << false;
+        QTest::newRow("just after the spring-forward gap")
+            << "2026-03-29T00:30:00" << timeOfDay(3, 0, 0, 1) << "2026-03-29T03:00:00.001+02:00"
+            << false;
+        QTest::newRow("a time shown twice on the fall-back day: the first")
+            << "2026-10-25T00:30:00" << timeOfDay(2, 30) << "2026-10-25T02:30:00.000+02:00"
+            << false;
+        QTest::newRow("after the repeated hour")
+            << "2026-10-25T00:30:00" << timeOfDay(3, 0) << "2026-10-25T03:00:00.000+01:00" << false;
+        QTest::newRow("the day is the start's local date, not its UTC date")
+            << "2026-05-12T23:30:00.000Z" << timeOfDay(8, 0) << "2026-05-13T08:00:00.000+02:00"
+            << false;
+    }
+    void timeOfDayTarget()
+    {
+        QFETCH(QString, start);
+        QFETCH(double, timeOfDay);
+        QFETCH(QString, expected);
+        QFETCH(bool, dueAtOnce);
+        const QDateTime from = moment(start);
+        const QDateTime target = delivery::timeOfDayTarget(from, timeOfDay);
+        QCOMPARE(target.timeSpec(), Qt::UTC);
+        QCOMPARE(localWall(target), expected);
+        QCOMPARE(nextWake(from, target) <= 0ms, dueAtOnce);
+    }
+
+    void nextWakeFromMoments_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("due");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("a day ahead: wake after a second")
+            << "2026-05-12T09:00:00"
+            << "2026-05-13T09:00:00" << false << qint64{1000};
+        QTest::newRow("just over a second") << "2026-05-12T09:00:00.000"
+                                            << "2026-05-12T09:00:01.001" << false << qint64{1000};
+        QTest::newRow("under a second: the rest")
+            << "2026-05-12T09:00:00.750"
+            << "2026-05-12T09:00:01.000" << false << qint64{250};
+        QTest::newRow("one millisecond") << "2026-05-12T09:00:00.999"
+                                         << "2026-05-12T09:00:01.000" << false << qint64{1};
+        QTest::newRow("exactly due") << "2026-05-12T09:00:01.000"
+                                     << "2026-05-12T09:00:01.000" << true << qint64{0};
+        QTest::newRow("past") << "2026-05-12T09:05:00"
+                              << "2026-05-12T09:00:00" << true << qint64{0};
+        QTest::newRow("local now, target beyond the spring-forward hour")
+            << "2026-03-29T01:59:59.500"
+            << "2026-03-29T01:00:00.000Z" << false << qint64{500};
+    }
+    void nextWakeFromMoments()
+    {
+        QFETCH(QString, now);
+        QFETCH(QString, target);
+        QFETCH(bool, due);
+        QFETCH(qint64, expected);
+        const std::chrono::milliseconds wake = nextWake(moment(now), moment(target));
+        if (due)
+            QVERIFY2(wake <= 0ms, qPrintable(QString::number(wake.count())));
+        else
+            QCOMPARE(wake.count(), expected);
+    }
+
+    void nextWakeRoundsUp_data()
+    {
+        QTest::addColumn<qint64>("remainingNs");
+        QTest::addColumn<bool>("due");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("under a millisecond sleeps one") << qint64{400'000} << false << qint64{1};
+        QTest::newRow("a nanosecond sleeps one") << qint64{1} << false << qint64{1};
+        QTest::newRow("just over a millisecond sleeps two")
+            << qint64{1'000'001} << false << qint64{2};
+        QTest::newRow("a whole millisecond") << qint64{1'000'000} << false << qint64{1};
+        QTest::newRow("just under a second") << qint64{999'999'999} << false << qint64{1000};
+        QTest::newRow("an hour is capped") << qint64{3'600'000'000'000} << false << qint64{1000};
+        QTest::newRow("zero is due") << qint64{0} << true << qint64{0};
+        QTest::newRow("just past is due") << qint64{-400'000} << true << qint64{0};
+    }
+    void nextWakeRoundsUp()
+    {
+        QFETCH(qint64, remainingNs);
+        QFETCH(bool, due);
+        QFETCH(qint64, expected);
+        const std::chrono::milliseconds wake = nextWake(std::chrono::nanoseconds(remainingNs));
+        if (due)
+            QVERIFY2(wake <= 0ms, qPrintable(QString::number(wake.count())));
+        else
+            QCOMPARE(wake.count(), expected);
+    }
+
+    // Each step sets the clock to target + offset; the wait must end on the first step at or past
+    // the target, and on no earlier one.
+    void waitFollowsTheClock_data()
+    {
+        QTest::addColumn<QList<qint64>>("steps");
+        QTest::addColumn<int>("endsAfterStep");
+        QTest::newRow("lands exactly on the target") << QList<qint64>{-60000, -1, 0, 5} << 3;
+        QTest::newRow("jumps forward past the target") << QList<qint64>{-600000, 3600000} << 2;
+        QTest::newRow("set back a day: keeps waiting")
+            << QList<qint64>{-86400000, -86400000 + 1000, -1000, 1} << 4;
+        QTest::newRow("set back after being close") << QList<qint64>{-1, -7200000, 0} << 3;
+    }
+    void waitFollowsTheClock()
+    {
+        QFETCH(QList<qint64>, steps);
+        QFETCH(int, endsAfterStep);
+        const QDateTime target = moment("2026-05-12T12:00:00.000");
+        TestClock clock(target.addSecs(-3600));
+        ScopedClock scoped(clock);
+        ClockScript script(clock, target, steps);
+        waitUntil(target);
+        QCOMPARE(script.taken(), endsAfterStep);
+        QVERIFY(clock.now() >= target);
+    }
+
+    void waitForAPassedTargetRunsNoEvents_data()
+    {
+        QTest::addColumn<qint64>("targetFromNowMs");
+        QTest::newRow("exactly now") << qint64{0};
+        QTest::newRow("a millisecond ago") << qint64{-1};
+        QTest::newRow("a day ago") << qint64{-86400000};
+    }
+    void waitForAPassedTargetRunsNoEvents()
+    {
+        QFETCH(qint64, targetFromNowMs);
+        TestClock clock(moment("2026-05-12T12:00:00.000"));
+        ScopedClock scoped(clock);
+        QObject context;
+        bool ran = false;
+        QTimer::singleShot(0, &context, [&ran] { ran = true; });
+        QMetaObject::invokeMethod(
+            &context, [&ran] { ran = true; }, Qt::QueuedConnection);
+        waitUntil(clock.now().addMSecs(targetFromNowMs));
+        QVERIFY(!ran);
+    }
+
+    void waitDispatchesEvents()
+    {
+        const QDateTime start = moment("2026-05-12T12:00:00.000");
+        const QDateTime target = start.addSecs(600);
+        TestClock clock(start);
+        ScopedClock scoped(clock);
+        QObject context;
+        QStringList seen;
+        // A posted call, then a timer armed from inside it; the timer ends the wait.
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                seen << QStringLiteral("posted");
+                QTimer::singleShot(1, &context, [&] {
+                    seen << QStringLiteral("timer");
+                    clock.set(target);
+                });
+            },
+            Qt::QueuedConnection);
+        waitUntil(target);
+        QCOMPARE(seen, (QStringList{QStringLiteral("posted"), QStringLiteral("timer")}));
+    }
+
+    // The wait runs inside the application's loop, as the delivery does; asking the application
+    // to quit meanwhile must not end it.
+    void waitOutlastsARequestToQuit_data()
+    {
+        QTest::addColumn<bool>("viaExit");
+        QTest::newRow("quit()") << false;
+        QTest::newRow("exit()") << true;
+    }
+    void waitOutlastsARequestToQuit()
+    {
+        QFETCH(bool, viaExit);
+        const QDateTime start = moment("2026-05-12T12:00:00.000");
+        const QDateTime target = start.addSecs(600);
+        TestClock clock(start);
+        ScopedClock scoped(clock);
+        QObject context;
+        QDateTime returnedAt;
+        bool eventsAfterQuit = false;
+        QTimer::singleShot(0, &context, [&] {
+            waitUntil(target);
+            returnedAt = clock.now();
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(5, &context, [viaExit] {
+            if (viaExit)
+                QCoreApplication::exit(3);
+            else
+                QCoreApplication::quit();
+        });
+        QTimer::singleShot(15, &context, [&] {
+            eventsAfterQuit = true;
+            clock.set(target);
+        });
+        QCoreApplication::exec();
+        QVERIFY(eventsAfterQuit);
+        QCOMPARE(returnedAt, target);
+    }
+};
+
+QTEST_MAIN(tst_DelayWait)
+#include "tst_delaywait.moc"
