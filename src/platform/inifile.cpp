@@ -1,0 +1,523 @@
+// Mivonel — the profile (INI) file service.
+#include "inifile.h"
+
+#include "errors.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+constexpr QByteArrayView Bom("\xEF\xBB\xBF");
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView trimmed(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+qsizetype bodyStart(QByteArrayView content)
+{
+    return content.startsWith(Bom) ? Bom.size() : 0;
+}
+
+// One line of the content: [begin, end) is its text, next is where the following line starts
+// (end plus the length of its line ending; equal to end for a last line without one).
+struct Line
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+};
+
+// CR LF, LF and a lone CR all end a line, so files from any system read alike.
+class LineReader
+{
+public:
+    explicit LineReader(QByteArrayView content) : m_content(content), m_pos(bodyStart(content)) {}
+
+    bool next(Line& line)
+    {
+        const qsizetype size = m_content.size();
+        if (m_pos >= size)
+            return false;
+        const char* data = m_content.data();
+        qsizetype end = m_pos;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        qsizetype next = end;
+        if (next < size) {
+            if (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n')
+                next += 2;
+            else
+                ++next;
+        }
+        line = {m_pos, end, next};
+        m_pos = next;
+        return true;
+    }
+
+    QByteArrayView text(const Line& line) const
+    {
+        return m_content.sliced(line.begin, line.end - line.begin);
+    }
+
+private:
+    QByteArrayView m_content;
+    qsizetype m_pos;
+};
+
+// What a line is, with its name and value already trimmed.
+struct Parsed
+{
+    enum Kind { Other, Section, Key } kind = Other;
+    QByteArrayView name;
+    QByteArrayView value;
+};
+
+// The section name of a header line; nullopt for any other line. Cheap enough to run on every
+// line of a large file.
+std::optional<QByteArrayView> sectionName(QByteArrayView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] != '[')
+        return std::nullopt;
+    const QByteArrayView rest = line.sliced(i + 1);
+    const qsizetype close = rest.indexOf(']');
+    return trimmed(close < 0 ? rest : rest.first(close));
+}
+
+Parsed parse(QByteArrayView line)
+{
+    if (const auto name = sectionName(line))
+        return {Parsed::Section, *name, {}};
+    const QByteArrayView text = trimmed(line);
+    if (text.isEmpty() || text.front() == ';')
+        return {};
+    const qsizetype equals = text.indexOf('=');
+    if (equals < 0)
+        return {};
+    return {Parsed::Key, trimmed(text.first(equals)), trimmed(text.sliced(equals + 1))};
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Compares names of the file with one wanted name. Names are nearly always ASCII, so those are
+// compared as bytes; anything else is decoded and compared with Unicode case folding.
+class NameMatcher
+{
+public:
+    explicit NameMatcher(const QString& name)
+        : m_name(name), m_ascii(name.toUtf8()), m_isAscii(isAscii(m_ascii))
+    {}
+
+    bool matches(QByteArrayView bytes) const
+    {
+        if (m_isAscii && isAscii(bytes)) {
+            return bytes.size() == m_ascii.size() &&
+                   std::equal(bytes.begin(), bytes.end(), m_ascii.begin(),
+                              [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+        }
+        return ini::decodeValue(bytes.toByteArray()).compare(m_name, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    QString m_name;
+    QByteArray m_ascii;
+    bool m_isAscii;
+};
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype length = 0;
+        char32_t code = 0;
+        char32_t smallest = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1F;
+            smallest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0F;
+            smallest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07;
+            smallest = 0x10000;
+        } else {
+            return false;
+        }
+        if (size - i < length)
+            return false;
+        for (qsizetype k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past Unicode are not UTF-8 but old 8-bit text.
+        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Windows-1252 from 0x80 to 0x9F; the five unassigned bytes keep their C1 control code points
+// so that no byte is lost.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString fromCp1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = QChar(byte >= 0x80 && byte < 0xA0 ? Cp1252High[byte - 0x80] : char16_t(byte));
+    }
+    return text;
+}
+
+QByteArray firstLineEnding(QByteArrayView content)
+{
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        if (content[i] == '\n')
+            return "\n";
+        if (content[i] == '\r')
+            return i + 1 < content.size() && content[i + 1] == '\n' ? "\r\n" : "\r";
+    }
+    return "\n";
+}
+
+bool endsWithLineEnding(QByteArrayView content)
+{
+    return !content.isEmpty() && (content.back() == '\n' || content.back() == '\r');
+}
+
+QByteArray keyLine(const QString& key, const QString& value)
+{
+    return ini::encodeValue(key) + '=' + ini::encodeValue(value);
+}
+
+// --- Files -----------------------------------------------------------------------------------
+
+// The file's bytes; empty when there is no file; nullopt when there is one that cannot be read.
+std::optional<QByteArray> readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (QFileInfo::exists(path))
+            return std::nullopt;
+        return QByteArray();
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// The file that a write really changes: the end of a chain of symbolic links, as QSaveFile
+// resolves it, so that a link stays a link.
+QString finalTarget(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.filePath();
+}
+
+// QSaveFile syncs too but ignores a failure; a file that may not have reached the disk must not
+// replace the old one.
+bool syncToDisk(QFileDevice& file)
+{
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    return file.flush();
+#endif
+}
+
+// Makes the rename itself durable. The file is whole either way, so a failure here is no error.
+void syncFolder(const QString& file)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(file);
+#endif
+}
+
+// For a writable file in a folder that takes no new file. QSaveFile's own fallback truncates
+// first and has nothing to go back to; here a failed write puts the old bytes back.
+bool writeInPlace(const QString& target, const QByteArray& old, const QByteArray& bytes)
+{
+    QFile file(target);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes) == bytes.size() && file.resize(bytes.size()) && syncToDisk(file))
+        return true;
+    if (file.seek(0) && file.write(old) == old.size())
+        file.resize(old.size());
+    syncToDisk(file);
+    return false;
+}
+
+bool saveFile(const QString& path, const QByteArray& old, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    // Unbuffered, so that every failed write reaches QSaveFile's error state before commit.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {
+            file.cancelWriting();
+            file.commit();
+            return false;
+        }
+        if (!file.commit())
+            return false;
+        syncFolder(finalTarget(path));
+        return true;
+    }
+    // QSaveFile refuses a read-only file and a folder; what remains is a temporary file that the
+    // folder would not take.
+    const QString target = finalTarget(path);
+    const QFileInfo info(target);
+    return info.isFile() && info.isWritable() && writeInPlace(target, old, bytes);
+}
+
+} // namespace
+
+namespace ini {
+
+std::optional<QByteArray> findValue(const QByteArray& content, const QString& section,
+                                    const QString& key)
+{
+    const NameMatcher sectionMatcher(section);
+    const NameMatcher keyMatcher(key);
+    LineReader reader(content);
+    bool inSection = false;
+    Line line;
+    while (reader.next(line)) {
+        const QByteArrayView text = reader.text(line);
+        if (!inSection) {
+            const auto name = sectionName(text);
+            inSection = name && sectionMatcher.matches(*name);
+            continue;
+        }
+        const Parsed parsed = parse(text);
+        if (parsed.kind == Parsed::Section)
+            return std::nullopt; // only the first section of that name counts
+        if (parsed.kind == Parsed::Key && keyMatcher.matches(parsed.name))
+            return parsed.value.toByteArray();
+    }
+    return std::nullopt;
+}
+
+QString decodeValue(const QByteArray& raw)
+{
+    if (isValidUtf8(raw))
+        return QString::fromUtf8(QByteArrayView(raw));
+    return fromCp1252(raw);
+}
+
+QByteArray encodeValue(const QString& value)
+{
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('\r', '^');
+    bytes.replace('\n', '^');
+    return bytes;
+}
+
+QByteArray updateValues(const QByteArray& content, const QString& section,
+                        const IniEntries& entries)
+{
+    if (entries.isEmpty())
+        return content;
+
+    struct Pending
+    {
+        QString key;
+        QString value;
+        std::optional<Line> line; // the key's line in the section, when there is one
+    };
+    // One line per key: a key given twice takes the later value.
+    QList<Pending> pending;
+    for (const auto& [key, value] : entries) {
+        const auto same = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
+            return p.key.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        if (same != pending.end())
+            *same = {key, value, {}};
+        else
+            pending.append({key, value, {}});
+    }
+    QList<NameMatcher> matchers;
+    for (const Pending& p : pending)
+        matchers.append(NameMatcher(p.key));
+
+    const NameMatcher sectionMatcher(section);
+    LineReader reader(content);
+    std::optional<Line> anchor; // the section's last key line, else its header
+    bool inSection = false;
+    Line line;
+    while (reader.next(line)) {
+        const QByteArrayView text = reader.text(line);
+        if (!inSection) {
+            const auto name = sectionName(text);
+            if (name && sectionMatcher.matches(*name)) {
+                inSection = true;
+                anchor = line;
+            }
+            continue;
+        }
+        const Parsed parsed = parse(text);
+        if (parsed.kind == Parsed::Section)
+            break;
+        if (parsed.kind != Parsed::Key)
+            continue;
+        anchor = line;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            if (!pending[i].line && matchers[i].matches(parsed.name)) {
+                pending[i].line = line;
+                break;
+            }
+        }
+    }
+
+    const QByteArray eol = firstLineEnding(content);
+    QByteArray added;
+    for (const Pending& p : pending) {
+        if (!p.line)
+            added += keyLine(p.key, p.value) + eol;
+    }
+
+    if (!anchor) {
+        QByteArray result = content;
+        if (content.size() > bodyStart(content) && !endsWithLineEnding(content))
+            result += eol;
+        return result + '[' + encodeValue(section) + ']' + eol + added;
+    }
+
+    struct Edit
+    {
+        qsizetype begin;
+        qsizetype end;
+        QByteArray bytes;
+    };
+    QList<Edit> edits;
+    for (const Pending& p : pending) {
+        if (p.line)
+            edits.append({p.line->begin, p.line->end, keyLine(p.key, p.value)});
+    }
+    if (!added.isEmpty()) {
+        // After the anchor's own line ending; a last line without one gets one first.
+        const bool terminated = anchor->next > anchor->end;
+        edits.append({anchor->next, anchor->next, terminated ? added : eol + added});
+    }
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+
+    QByteArray result;
+    result.reserve(content.size() + added.size() + 64);
+    qsizetype pos = 0;
+    for (const Edit& edit : edits) {
+        result.append(QByteArrayView(content).sliced(pos, edit.begin - pos));
+        result.append(edit.bytes);
+        pos = edit.end;
+    }
+    result.append(QByteArrayView(content).sliced(pos));
+    return result;
+}
+
+} // namespace ini
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+const QByteArray& IniFile::content() const
+{
+    if (!m_content)
+        m_content = readFile(m_path).value_or(QByteArray());
+    return *m_content;
+}
+
+std::optional<QString> IniFile::readValue(const QString& section, const QString& key) const
+{
+    const std::optional<QByteArray> raw = ini::findValue(content(), section, key);
+    if (!raw)
+        return std::nullopt;
+    return ini::decodeValue(*raw);
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
+{
+    return readValue(section, key).value_or(def);
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    writeStrings(section, {{key, value}});
+}
+
+void IniFile::writeStrings(const QString& section, const IniEntries& entries)
+{
+    if (entries.isEmpty())
+        return;
+    // From the file as it is now, not the cached bytes, so that nothing written meanwhile is lost.
+    // A file that exists but cannot be read is not replaced by one made from nothing.
+    const std::optional<QByteArray> current = readFile(m_path);
+    if (!current)
+        throw WriteError("Unable to write to " + m_path);
+    QByteArray updated = ini::updateValues(*current, section, entries);
+    if (!saveFile(m_path, *current, updated))
+        throw WriteError("Unable to write to " + m_path);
+    m_content = std::move(updated);
+}
+
+} // namespace platform

@@ -1,0 +1,665 @@
+// Mivonel — the profile (INI) file service: parsing, updating, decoding, and saving real files.
+#include "platform/errors.h"
+#include "platform/inifile.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+using testsupport::readAll;
+using testsupport::writeAll;
+
+namespace {
+
+const QString Section = QStringLiteral("Message1");
+
+// Byte strings with NUL bytes inside.
+template <std::size_t N> QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+QString writeErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const WriteError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+struct FileStat
+{
+    bool ok = false;
+    mode_t mode = 0;
+    ino_t inode = 0;
+};
+
+FileStat statOf(const QString& path)
+{
+    struct stat st
+    {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_mode & 07777, st.st_ino};
+}
+
+bool setMode(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Gives a folder its write permission back, so that a failed check does not leave a folder the
+// temporary directory cannot remove.
+struct ModeRestorer
+{
+    QString path;
+    mode_t mode;
+    ~ModeRestorer() { setMode(path, mode); }
+};
+
+// Runs body in a child process; its result becomes the exit status, a signal gives -signal.
+int inChild(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    if (pid < 0)
+        return -1000;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+IniEntries messageDefinition(char fill, const QString& type, const QString& delay,
+                             const QString& time, const QString& buttons)
+{
+    return {{"Text", QString(200 * 1024, QLatin1Char(fill))},
+            {"Type", type},
+            {"Delay", delay},
+            {"Time", time},
+            {"Buttons", buttons}};
+}
+
+} // namespace
+
+class tst_IniFile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void findValue_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QByteArray>("value");
+
+        const QString s = Section;
+        QTest::newRow("plain") << QByteArray("[Message1]\nText=hello\n") << s << "Text" << true
+                               << QByteArray("hello");
+        QTest::newRow("names ignore case") << QByteArray("[MESSAGE1]\ntext=hello\n") << "message1"
+                                           << "TEXT" << true << QByteArray("hello");
+        QTest::newRow("UTF-8 names ignore case")
+            << QByteArray("[Nachricht\xc3\x9c]\n\xc3\xa4nderung=ja\n")
+            << QString::fromUtf8("nachricht\xc3\xbc") << QString::fromUtf8("\xc3\x84nderung")
+            << true << QByteArray("ja");
+        QTest::newRow("Windows-1252 names ignore case")
+            << QByteArray("[Caf\xc9]\nK=1\n") << QString::fromUtf8("caf\xc3\xa9") << "k" << true
+            << QByteArray("1");
+        QTest::newRow("blanks around key and value")
+            << QByteArray("[Message1]\n \tText \t= \t two  words \t\r\n") << s << "Text" << true
+            << QByteArray("two  words");
+        QTest::newRow("blanks around section name")
+            << QByteArray("  [ Message1 ] \nText=x\n") << s << "Text" << true << QByteArray("x");
+        QTest::newRow("value after the first equals sign")
+            << QByteArray("[Message1]\nText=a=b\n") << s << "Text" << true << QByteArray("a=b");
+        QTest::newRow("long value read whole")
+            << QByteArray("[Message1]\nText=" + QByteArray(5000, 'x')) << s << "Text" << true
+            << QByteArray(5000, 'x');
+        QTest::newRow("empty value")
+            << QByteArray("[Message1]\nText=\nType=1") << s << "Text" << true << QByteArray("");
+        QTest::newRow("quotes kept")
+            << QByteArray("[Message1]\nText=\"q\"\n") << s << "Text" << true << QByteArray("\"q\"");
+        QTest::newRow("BOM, section on the first line")
+            << QByteArray("\xef\xbb\xbf[Message1]\r\nText=yes\r\n") << s << "Text" << true
+            << QByteArray("yes");
+        QTest::newRow("CR line endings")
+            << QByteArray("[Other]\rText=no\r[Message1]\rType=1\rText=yes\r") << s << "Text" << true
+            << QByteArray("yes");
+        QTest::newRow("mixed line endings")
+            << QByteArray("[Other]\r\nText=no\n[Message1]\rType=1\r\nText=yes") << s << "Text"
+            << true << QByteArray("yes");
+        QTest::newRow("LF CR is two line endings")
+            << QByteArray("[Message1]\n\rText=yes\n\r") << s << "Text" << true << QByteArray("yes");
+        QTest::newRow("comment skipped")
+            << QByteArray("[Message1]\n;Text=no\n  ; Text=no\nText=yes\n") << s << "Text" << true
+            << QByteArray("yes");
+        QTest::newRow("first key wins")
+            << QByteArray("[Message1]\nText=1\ntext=2\n") << s << "Text" << true << QByteArray("1");
+        QTest::newRow("NUL bytes")
+            << bytes("[Message1]\n\0\0junk\0\nText=a\0b\n") << s << "Text" << true << bytes("a\0b");
+        QTest::newRow("key of another section")
+            << QByteArray("[Other]\nText=no\n[Message1]\nType=1\n") << s << "Text" << false
+            << QByteArray();
+        QTest::newRow("key before any section")
+            << QByteArray("Text=no\n[Message1]\n") << s << "Text" << false << QByteArray();
+        QTest::newRow("only the first section of a name counts")
+            << QByteArray("[Message1]\nType=1\n[message1]\nText=no\n") << s << "Text" << false
+            << QByteArray();
+        QTest::newRow("longer key")
+            << QByteArray("[Message1]\nTextColor=red\n") << s << "Text" << false << QByteArray();
+        QTest::newRow("longer section")
+            << QByteArray("[Message10]\nText=no\n") << s << "Text" << false << QByteArray();
+        QTest::newRow("line without equals sign")
+            << QByteArray("[Message1]\nText\n") << s << "Text" << false << QByteArray();
+        QTest::newRow("section missing")
+            << QByteArray("[Other]\nText=no\n") << s << "Text" << false << QByteArray();
+        QTest::newRow("empty content") << QByteArray() << s << "Text" << false << QByteArray();
+        QTest::newRow("BOM only") << QByteArray("\xef\xbb\xbf") << s << "Text" << false
+                                  << QByteArray();
+    }
+    void findValue()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(bool, found);
+        QFETCH(QByteArray, value);
+        const std::optional<QByteArray> result = ini::findValue(content, section, key);
+        QCOMPARE(result.has_value(), found);
+        if (found)
+            QCOMPARE(*result, value);
+    }
+
+    void decodeValue_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("text");
+        const char32_t emoji = 0x1F600;
+        QTest::newRow("ASCII") << QByteArray("Hello") << "Hello";
+        QTest::newRow("UTF-8") << QByteArray("Caf\xc3\xa9") << QStringLiteral("Caf\u00e9");
+        QTest::newRow("UTF-8 four bytes")
+            << QByteArray("\xf0\x9f\x98\x80") << QString::fromUcs4(&emoji, 1);
+        QTest::newRow("Windows-1252 letter")
+            << QByteArray("Caf\xe9") << QStringLiteral("Caf\u00e9");
+        QTest::newRow("Windows-1252 0x80 to 0x9F")
+            << QByteArray("\x80\x85\x8a\x91\x92\x93\x94\x96\x97\x99\x9f")
+            << QStringLiteral("\u20ac\u2026\u0160\u2018\u2019\u201c\u201d\u2013\u2014\u2122\u0178");
+        QTest::newRow("unassigned Windows-1252 bytes")
+            << QByteArray("\x81\x8d\x8f\x90\x9d")
+            << QStringLiteral("\u0081\u008d\u008f\u0090\u009d");
+        QTest::newRow("overlong form") << QByteArray("\xc0\xaf") << QStringLiteral("\u00c0\u00af");
+        QTest::newRow("encoded surrogate")
+            << QByteArray("\xed\xa0\x80") << QStringLiteral("\u00ed\u00a0\u20ac");
+        QTest::newRow("sequence cut at the end")
+            << QByteArray("ab\xe2\x82") << QStringLiteral("ab\u00e2\u201a");
+        QTest::newRow("past U+10FFFF")
+            << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\u00f4\u0090\u20ac\u20ac");
+        QTest::newRow("NUL kept") << bytes("a\0b") << QStringView(u"a\0b", 3).toString();
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void decodeValue()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, text);
+        QCOMPARE(ini::decodeValue(raw), text);
+    }
+
+    void encodeValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("raw");
+        QTest::newRow("CR LF gives two carets") << "a\r\nb" << QByteArray("a^^b");
+        QTest::newRow("lone CR and LF") << "a\rb\nc" << QByteArray("a^b^c");
+        QTest::newRow("caret kept") << "a^b" << QByteArray("a^b");
+        QTest::newRow("UTF-8") << QStringLiteral("Caf\u00e9\u20ac")
+                               << QByteArray("Caf\xc3\xa9\xe2\x82\xac");
+    }
+    void encodeValue()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, raw);
+        QCOMPARE(ini::encodeValue(value), raw);
+    }
+
+    void updateValues_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<IniEntries>("entries");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("replaced in place, the rest kept")
+            << QByteArray(
+                   "; by hand\r\n[Other]\r\nText=keep\r\n\r\n[Message1]\r\nText=old\r\nType=1\r\n")
+            << IniEntries{{"Text", "new"}}
+            << QByteArray(
+                   "; by hand\r\n[Other]\r\nText=keep\r\n\r\n[Message1]\r\nText=new\r\nType=1\r\n");
+        QTest::newRow("key spelled as the caller does")
+            << QByteArray("[message1]\n  text = old value \nType=1\n") << IniEntries{{"Text", "v"}}
+            << QByteArray("[message1]\nText=v\nType=1\n");
+        QTest::newRow("missing key after the section's last key")
+            << QByteArray("[Message1]\nText=a\nType=1\n\n; end\n[Other]\nX=1\n")
+            << IniEntries{{"Delay", "TRUE"}}
+            << QByteArray("[Message1]\nText=a\nType=1\nDelay=TRUE\n\n; end\n[Other]\nX=1\n");
+        QTest::newRow("missing key in a section without keys")
+            << QByteArray("[Message1]\n; nothing yet\n[Other]\n") << IniEntries{{"Time", "5"}}
+            << QByteArray("[Message1]\nTime=5\n; nothing yet\n[Other]\n");
+        QTest::newRow("commented key is no key")
+            << QByteArray("[Message1]\n;Text=old\n") << IniEntries{{"Text", "new"}}
+            << QByteArray("[Message1]\nText=new\n;Text=old\n");
+        QTest::newRow("longer key is another key")
+            << QByteArray("[Message1]\nTextColor=red\n") << IniEntries{{"Text", "a"}}
+            << QByteArray("[Message1]\nTextColor=red\nText=a\n");
+        QTest::newRow("key before any section is not the section's")
+            << QByteArray("Text=stray\n[Message1]\n") << IniEntries{{"Text", "a"}}
+            << QByteArray("Text=stray\n[Message1]\nText=a\n");
+        QTest::newRow("missing section appended")
+            << QByteArray("[Other]\r\nX=1\r\n") << IniEntries{{"Text", "a"}, {"Type", "1"}}
+            << QByteArray("[Other]\r\nX=1\r\n[Message1]\r\nText=a\r\nType=1\r\n");
+        QTest::newRow("missing section after a last line without ending")
+            << QByteArray("[Other]\r\nX=1") << IniEntries{{"Text", "a"}}
+            << QByteArray("[Other]\r\nX=1\r\n[Message1]\r\nText=a\r\n");
+        QTest::newRow("empty content")
+            << QByteArray() << IniEntries{{"Text", "a"}} << QByteArray("[Message1]\nText=a\n");
+        QTest::newRow("BOM only") << QByteArray("\xef\xbb\xbf") << IniEntries{{"Text", "a"}}
+                                  << QByteArray("\xef\xbb\xbf[Message1]\nText=a\n");
+        QTest::newRow("BOM kept, section on the first line")
+            << QByteArray("\xef\xbb\xbf[Message1]\r\nText=old\r\n") << IniEntries{{"Text", "new"}}
+            << QByteArray("\xef\xbb\xbf[Message1]\r\nText=new\r\n");
+        QTest::newRow("CR line endings")
+            << QByteArray("[Message1]\rText=old\r") << IniEntries{{"Text", "new"}, {"Type", "2"}}
+            << QByteArray("[Message1]\rText=new\rType=2\r");
+        QTest::newRow("mixed line endings kept, new lines take the first")
+            << QByteArray("[Message1]\r\nText=old\nType=1\rDelay=TRUE")
+            << IniEntries{{"Type", "3"}, {"Buttons", "OK"}}
+            << QByteArray("[Message1]\r\nText=old\nType=3\rDelay=TRUE\r\nButtons=OK\r\n");
+        QTest::newRow("header as the last line without ending")
+            << QByteArray("[Message1]") << IniEntries{{"Text", "a"}}
+            << QByteArray("[Message1]\nText=a\n");
+        QTest::newRow("only the first of two sections")
+            << QByteArray("[Message1]\nText=1\n[Message1]\nText=2\n")
+            << IniEntries{{"Text", "x"}, {"Type", "1"}}
+            << QByteArray("[Message1]\nText=x\nType=1\n[Message1]\nText=2\n");
+        QTest::newRow("only the first of two keys")
+            << QByteArray("[Message1]\nText=1\nText=2\n") << IniEntries{{"Text", "x"}}
+            << QByteArray("[Message1]\nText=x\nText=2\n");
+        QTest::newRow("UTF-8 key name ignores case") << QByteArray("[Message1]\n\xc3\x9c"
+                                                                   "ber=1\n")
+                                                     << IniEntries{{QString::fromUtf8("\xc3\xbc"
+                                                                                      "ber"),
+                                                                    "2"}}
+                                                     << QByteArray("[Message1]\n\xc3\xbc"
+                                                                   "ber=2\n");
+        QTest::newRow("binary and undecodable lines kept")
+            << bytes("[A]\nBin=\0\xff\xfe\r\n[Message1]\nText=Caf\xe9\n\0")
+            << IniEntries{{"Type", "1"}}
+            << bytes("[A]\nBin=\0\xff\xfe\r\n[Message1]\nText=Caf\xe9\nType=1\n\0");
+        QTest::newRow("line breaks in a value become carets")
+            << QByteArray("[Message1]\nText=old\nType=1\n")
+            << IniEntries{{"Text", "a\r\nb\nc\rd"}, {"Time", "x\ny"}}
+            << QByteArray("[Message1]\nText=a^^b^c^d\nType=1\nTime=x^y\n");
+        QTest::newRow("a key given twice takes the later value")
+            << QByteArray("[Message1]\nText=old\n") << IniEntries{{"Text", "1"}, {"TEXT", "2"}}
+            << QByteArray("[Message1]\nTEXT=2\n");
+    }
+    void updateValues()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(IniEntries, entries);
+        QFETCH(QByteArray, expected);
+        const QByteArray updated = ini::updateValues(content, Section, entries);
+        QCOMPARE(updated, expected);
+
+        // Whatever was written reads back, the last value of a key winning.
+        QStringList seen;
+        for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+            if (seen.contains(it->first, Qt::CaseInsensitive))
+                continue;
+            seen.append(it->first);
+            QCOMPARE(ini::findValue(updated, Section, it->first).value_or("<missing>"),
+                     ini::encodeValue(it->second));
+        }
+    }
+
+    void undecodableValueSurvivesWritingAnotherKey()
+    {
+        const QByteArray content("[Message1]\r\nText=Gr\xfc\xdf"
+                                 "e \x80 5\r\nType=1\r\n");
+        const QByteArray updated = ini::updateValues(content, Section, {{"Type", "2"}});
+        QCOMPARE(updated, QByteArray("[Message1]\r\nText=Gr\xfc\xdf"
+                                     "e \x80 5\r\nType=2\r\n"));
+        const std::optional<QByteArray> raw = ini::findValue(updated, Section, "Text");
+        QVERIFY(raw);
+        QCOMPARE(ini::decodeValue(*raw), QStringLiteral("Gr\u00fc\u00dfe \u20ac 5"));
+    }
+
+    // --- Real files ---------------------------------------------------------------------------
+
+    void writesNewFileAndReadsItBack()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("msg.cfg");
+        IniFile ini(path);
+        QCOMPARE(ini.readString(Section, "Text", "none"), QString("none"));
+
+        ini.writeStrings(Section, {{"Text", "Disk is almost full^Please tidy up"},
+                                   {"Type", "1"},
+                                   {"Delay", "TRUE"},
+                                   {"Time", "5"},
+                                   {"Buttons", "YESNO"}});
+        QCOMPARE(readAll(path), QByteArray("[Message1]\nText=Disk is almost full^Please tidy up\n"
+                                           "Type=1\nDelay=TRUE\nTime=5\nButtons=YESNO\n"));
+        QCOMPARE(ini.readString(Section, "Type", "99"), QString("1"));
+
+        ini.writeString("message1", "time", QStringLiteral("12:00:00 \u20ac"));
+        QCOMPARE(ini.readString(Section, "Time", ""), QStringLiteral("12:00:00 \u20ac"));
+        const IniFile fresh(path);
+        QCOMPARE(fresh.readString(Section, "Time", ""), QStringLiteral("12:00:00 \u20ac"));
+        QCOMPARE(fresh.readString(Section, "Buttons", ""), QString("YESNO"));
+        QVERIFY(!fresh.readValue(Section, "Missing"));
+
+        QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
+    }
+
+    void writeStartsFromTheFileAsItIsNow()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        QVERIFY(writeAll(path, "[Message1]\nText=a\n"));
+        IniFile ini(path);
+        QCOMPARE(ini.readString(Section, "Text", ""), QString("a"));
+
+        QVERIFY(writeAll(path, "[Message1]\nText=a\nType=2\n"));
+        ini.writeString(Section, "Delay", "FALSE");
+        QCOMPARE(readAll(path), QByteArray("[Message1]\nText=a\nType=2\nDelay=FALSE\n"));
+        QCOMPARE(ini.readString(Section, "Type", "99"), QString("2"));
+    }
+
+    void unreadableGivesDefaults_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("missing folder") << "missing folder";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("binary garbage") << "garbage";
+        QTest::newRow("no read permission") << "unreadable";
+    }
+    void unreadableGivesDefaults()
+    {
+        QFETCH(QString, kind);
+        if (kind == "unreadable" && runsAsRoot())
+            QSKIP("root reads a file without read permission");
+        QTemporaryDir dir;
+        QString path = dir.filePath("msg.cfg");
+        if (kind == "missing folder") {
+            path = dir.filePath("none/msg.cfg");
+        } else if (kind == "empty") {
+            QVERIFY(writeAll(path, {}));
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir("msg.cfg"));
+        } else if (kind == "garbage") {
+            QByteArray garbage(1 << 20, Qt::Uninitialized);
+            QRandomGenerator random(7);
+            for (char& c : garbage)
+                c = static_cast<char>(random.bounded(256));
+            QVERIFY(writeAll(path, garbage.replace('[', '(')));
+        } else if (kind == "unreadable") {
+            QVERIFY(writeAll(path, "[Message1]\nText=secret\n"));
+            QVERIFY(setMode(path, 0200));
+        }
+        const IniFile ini(path);
+        QCOMPARE(ini.readString(Section, "Text", "default"), QString("default"));
+        QVERIFY(!ini.readValue(Section, "Type"));
+    }
+
+    void hugeFileWithGarbage()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        QRandomGenerator random(11);
+        for (char& c : chunk)
+            c = static_cast<char>(random.bounded(256));
+        chunk.replace('[', '(');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 100; ++i)
+                QCOMPARE(file.write(chunk), chunk.size());
+            file.write("\r\n[Message1]\r\nText=found at the end\r\n");
+        }
+        const IniFile ini(path);
+        QCOMPARE(ini.readString(Section, "Text", ""), QString("found at the end"));
+        QCOMPARE(ini.readString(Section, "Type", "99"), QString("99"));
+    }
+
+    void symbolicLinkIsFollowed()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        const QString target = dir.filePath("sub/real.cfg");
+        const QString link = dir.filePath("msg.cfg");
+        QVERIFY(writeAll(target, "[Message1]\nText=old\n"));
+        QVERIFY(QFile::link("sub/real.cfg", link));
+
+        IniFile(link).writeString(Section, "Text", "new");
+
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+        QCOMPARE(readAll(target), QByteArray("[Message1]\nText=new\n"));
+        QCOMPARE(entriesOf(dir.path()), (QStringList{"msg.cfg", "sub"}));
+        QCOMPARE(entriesOf(dir.filePath("sub")), QStringList{"real.cfg"});
+    }
+
+    void permissionsAreKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        QVERIFY(writeAll(path, "[Message1]\nText=old\n"));
+        QVERIFY(setMode(path, 0640));
+        IniFile(path).writeString(Section, "Text", "new");
+        QCOMPARE(readAll(path), QByteArray("[Message1]\nText=new\n"));
+        QCOMPARE(statOf(path).mode, mode_t(0640));
+    }
+
+    void readOnlyFolderIsWrittenInPlace()
+    {
+        if (runsAsRoot())
+            QSKIP("root creates files in a read-only folder, so the in-place write is not taken");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        QVERIFY(writeAll(path, "[Message1]\r\nText=a much longer old value\r\nType=1\r\n"));
+        const FileStat before = statOf(path);
+        QVERIFY(setMode(dir.path(), 0555));
+        const ModeRestorer restore{dir.path(), 0755};
+
+        IniFile ini(path);
+        ini.writeString(Section, "Text", "short");
+        QCOMPARE(readAll(path), QByteArray("[Message1]\r\nText=short\r\nType=1\r\n"));
+        QCOMPARE(statOf(path).inode, before.inode);
+        ini.writeString(Section, "Delay", "FALSE");
+        QCOMPARE(readAll(path),
+                 QByteArray("[Message1]\r\nText=short\r\nType=1\r\nDelay=FALSE\r\n"));
+        QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
+    }
+
+    void writeErrors_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("rootBypasses");
+        QTest::newRow("read-only file") << "read-only" << true;
+        QTest::newRow("file without read permission") << "unreadable" << true;
+        QTest::newRow("new file in a read-only folder") << "read-only folder" << true;
+        QTest::newRow("path is a folder") << "folder" << false;
+        QTest::newRow("folder does not exist") << "missing folder" << false;
+    }
+    void writeErrors()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, rootBypasses);
+        if (rootBypasses && runsAsRoot())
+            QSKIP("root ignores file permissions");
+        QTemporaryDir dir;
+        QString path = dir.filePath("msg.cfg");
+        const QByteArray original("[Message1]\r\nText=keep\r\n; note\r\n");
+        mode_t mode = 0644;
+        if (kind == "read-only") {
+            mode = 0444;
+        } else if (kind == "unreadable") {
+            mode = 0200;
+        } else if (kind == "folder") {
+            path = dir.filePath("sub");
+            QVERIFY(QDir(dir.path()).mkdir("sub"));
+        } else if (kind == "missing folder") {
+            path = dir.filePath("none/msg.cfg");
+        }
+        const bool hasFile = kind == "read-only" || kind == "unreadable";
+        if (hasFile) {
+            QVERIFY(writeAll(path, original));
+            QVERIFY(setMode(path, mode));
+        }
+        if (kind == "read-only folder")
+            QVERIFY(setMode(dir.path(), 0555));
+        const ModeRestorer restore{dir.path(), 0755};
+
+        IniFile ini(path);
+        const QString message = writeErrorOf([&] { ini.writeString(Section, "Text", "new"); });
+        QCOMPARE(message, "Unable to write to " + path);
+
+        if (hasFile) {
+            QCOMPARE(statOf(path).mode, mode);
+            QVERIFY(setMode(path, 0644));
+            QCOMPARE(readAll(path), original);
+            QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
+        } else if (kind == "folder") {
+            QVERIFY(QFileInfo(path).isDir());
+            QCOMPARE(entriesOf(path), QStringList());
+        } else {
+            QCOMPARE(entriesOf(dir.path()), QStringList());
+        }
+    }
+
+    void fileSizeLimitDuringSave_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("temporary file beside the target") << false;
+        QTest::newRow("in place in a read-only folder") << true;
+    }
+    void fileSizeLimitDuringSave()
+    {
+        // A file size limit fails the write part-way, as a full disk does.
+        QFETCH(bool, inPlace);
+        if (inPlace && runsAsRoot())
+            QSKIP("root creates files in a read-only folder, so the in-place write is not taken");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        const QByteArray original("[Message1]\r\nText=keep\r\n; note\r\nType=1\r\n");
+        QVERIFY(writeAll(path, original));
+        if (inPlace)
+            QVERIFY(setMode(dir.path(), 0555));
+        const ModeRestorer restore{dir.path(), 0755};
+
+        const int status = inChild([&] {
+            const rlimit limit{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+            IniFile ini(path);
+            const QString message = writeErrorOf(
+                [&] { ini.writeString(Section, "Text", QString(1 << 20, QLatin1Char('x'))); });
+            if (message.isEmpty())
+                return 1;
+            return message == "Unable to write to " + path ? 0 : 2;
+        });
+        QCOMPARE(status, 0);
+        QCOMPARE(readAll(path), original);
+        QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
+    }
+
+    void killedSaveLeavesOldOrNewFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        const IniEntries first = messageDefinition('a', "1", "TRUE", "5", "YESNO");
+        const IniEntries second = messageDefinition('b', "2", "FALSE", "12:30:00", "OKCANCELHELP");
+        IniFile(path).writeStrings(Section, first);
+        const QByteArray firstBytes = readAll(path);
+        const QByteArray secondBytes = ini::updateValues(firstBytes, Section, second);
+        QVERIFY(firstBytes != secondBytes);
+
+        int lost = 0;
+        int seenFirst = 0;
+        int seenSecond = 0;
+        for (int round = 0; round < 300; ++round) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                try {
+                    for (;;) {
+                        IniFile(path).writeStrings(Section, second);
+                        IniFile(path).writeStrings(Section, first);
+                    }
+                } catch (...) {
+                }
+                ::_exit(3);
+            }
+            QVERIFY(pid > 0);
+            ::usleep(QRandomGenerator::global()->bounded(20000u));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            QVERIFY2(WIFSIGNALED(status), "a save failed in the child");
+
+            const QByteArray now = readAll(path);
+            if (now == firstBytes)
+                ++seenFirst;
+            else if (now == secondBytes)
+                ++seenSecond;
+            else
+                ++lost;
+        }
+        QCOMPARE(lost, 0);
+        // Kills at varied moments: both definitions were found whole.
+        QVERIFY(seenFirst > 0);
+        QVERIFY(seenSecond > 0);
+
+        const QRegularExpression temporaryName("^msg\\.cfg\\.[A-Za-z0-9]{6}$");
+        for (const QString& name : entriesOf(dir.path())) {
+            if (name != "msg.cfg")
+                QVERIFY2(temporaryName.match(name).hasMatch(), qPrintable(name));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_IniFile)
+#include "tst_inifile.moc"
