@@ -1,10 +1,10 @@
 // Mivonel — shared helpers for the tests.
 #pragma once
 
-#include <QTemporaryDir>
-#include <QFile>
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace testsupport {
 

@@ -14,15 +14,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("NO inside IGNORE does not count") << "IGNORE" << "NO" << false;
-        QTest::newRow("NO before IGNORE counts") << "NOIGNORE" << "NO" << true;
-        QTest::newRow("NO after IGNORE counts") << "IGNORENO" << "NO" << true;
-        QTest::newRow("case matters") << "yesno" << "YES" << false;
-        QTest::newRow("ALLBTN is not ALL") << "ALL" << "ALLBTN" << false;
-        QTest::newRow("substring anywhere") << "xxOKxx" << "OK" << true;
-        QTest::newRow("IGNORE in IGNORE") << "IGNORE" << "IGNORE" << true;
-        QTest::newRow("NO in CANCEL? no") << "CANCEL" << "NO" << false;
-        QTest::newRow("NO in two IGNOREs and one free") << "IGNOREIGNORENO" << "NO" << true;
+        QTest::newRow("NO inside IGNORE does not count") << "IGNORE"
+                                                         << "NO" << false;
+        QTest::newRow("NO before IGNORE counts") << "NOIGNORE"
+                                                 << "NO" << true;
+        QTest::newRow("NO after IGNORE counts") << "IGNORENO"
+                                                << "NO" << true;
+        QTest::newRow("case matters") << "yesno"
+                                      << "YES" << false;
+        QTest::newRow("ALLBTN is not ALL") << "ALL"
+                                           << "ALLBTN" << false;
+        QTest::newRow("substring anywhere") << "xxOKxx"
+                                            << "OK" << true;
+        QTest::newRow("IGNORE in IGNORE") << "IGNORE"
+                                          << "IGNORE" << true;
+        QTest::newRow("NO in CANCEL? no") << "CANCEL"
+                                          << "NO" << false;
+        QTest::newRow("NO in two IGNOREs and one free") << "IGNOREIGNORENO"
+                                                        << "NO" << true;
     }
     void containsKeyword()
     {
@@ -50,11 +59,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("encoded");
         QTest::newRow("two lines") << "Disk is almost full\r\nPlease tidy up"
                                    << "Disk is almost full^Please tidy up";
-        QTest::newRow("lone LF stays") << "a\nb" << "a\nb";
-        QTest::newRow("lone CR stays") << "a\rb" << "a\rb";
-        QTest::newRow("CR CR LF") << "a\r\r\nb" << "a\r^b";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("empty lines") << "\r\n\r\n" << "^^";
+        QTest::newRow("lone LF stays") << "a\nb"
+                                       << "a\nb";
+        QTest::newRow("lone CR stays") << "a\rb"
+                                       << "a\rb";
+        QTest::newRow("CR CR LF") << "a\r\r\nb"
+                                  << "a\r^b";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("empty lines") << "\r\n\r\n"
+                                     << "^^";
     }
     void carets()
     {

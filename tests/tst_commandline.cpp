@@ -37,25 +37,26 @@ private Q_SLOTS:
         QTest::newRow("text before the switch") << "x/cfoo.cfg" << posix << "/opt/mv/foo.cfg";
         QTest::newRow("alone names the folder") << "/c" << posix << "/opt/mv/";
         QTest::newRow("absolute") << "/c/home/a/lunch.cfg" << posix << "/home/a/lunch.cfg";
-        QTest::newRow("relative folder stays relative") << "/cnotes/a.cfg" << posix << "notes/a.cfg";
+        QTest::newRow("relative folder stays relative")
+            << "/cnotes/a.cfg" << posix << "notes/a.cfg";
         QTest::newRow("first switch counts") << "/ca/cb.cfg" << posix << "a/cb.cfg";
-        QTest::newRow("windows absolute") << "/cC:\\notes\\lunch.cfg" << windows
-                                          << "C:\\notes\\lunch.cfg";
+        QTest::newRow("windows absolute")
+            << "/cC:\\notes\\lunch.cfg" << windows << "C:\\notes\\lunch.cfg";
         QTest::newRow("windows drive only") << "/cC:lunch.cfg" << windows << "C:lunch.cfg";
-        QTest::newRow("windows with blanks") << "/cC:\\My Files\\a.cfg" << windows
-                                             << "C:\\My Files\\a.cfg";
+        QTest::newRow("windows with blanks")
+            << "/cC:\\My Files\\a.cfg" << windows << "C:\\My Files\\a.cfg";
         QTest::newRow("windows name only") << "/cmsg.cfg" << windows << "/opt/mv/msg.cfg";
-        QTest::newRow("backslash is no folder here") << "/cnotes\\a.cfg" << posix
-                                                     << "/opt/mv/notes\\a.cfg";
+        QTest::newRow("backslash is no folder here")
+            << "/cnotes\\a.cfg" << posix << "/opt/mv/notes\\a.cfg";
     }
     void configPath()
     {
         QFETCH(QString, argument);
         QFETCH(int, rules);
         QFETCH(QString, expected);
-        QCOMPARE(definition::configPathFromArg(argument, QStringLiteral("/opt/mv/"),
-                                               PathRules(rules)),
-                 expected);
+        QCOMPARE(
+            definition::configPathFromArg(argument, QStringLiteral("/opt/mv/"), PathRules(rules)),
+            expected);
     }
 };
 

@@ -1,10 +1,10 @@
 // Mivonel — saving and loading message definitions through the editor's controls, on real files.
-#include "testsupport.h"
-#include "ui_main.h"
-
+#include "definition/codes.h"
 #include "definition/commandline.h"
 #include "platform/timeformat.h"
+#include "testsupport.h"
 #include "ui/main.h"
+#include "ui_main.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -41,8 +41,8 @@ struct Editor
     }
     QString checkedKind() const
     {
-        for (QRadioButton* r : {u->rbtnError, u->rbtnWarning, u->rbtnInformational,
-                                u->rbtnConfirmation})
+        for (QRadioButton* r :
+             {u->rbtnError, u->rbtnWarning, u->rbtnInformational, u->rbtnConfirmation})
             if (r->isChecked())
                 return r->objectName();
         return QString();
@@ -85,18 +85,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<int>("minutes"); // -1: time mode
         QTest::newRow("warning, two lines, Yes No, 5 min")
-            << "rbtnWarning" << "first\r\nsecond" << "rbtnDisplayButtons"
-            << QStringList{"chkYes", "chkNo"} << 5;
-        QTest::newRow("information, no buttons, time")
-            << "rbtnInformational" << "at noon" << "rbtnNoButtons" << QStringList{} << -1;
+            << "rbtnWarning"
+            << "first\r\nsecond"
+            << "rbtnDisplayButtons" << QStringList{"chkYes", "chkNo"} << 5;
+        QTest::newRow("information, no buttons, time") << "rbtnInformational"
+                                                       << "at noon"
+                                                       << "rbtnNoButtons" << QStringList{} << -1;
         QTest::newRow("confirmation, all buttons, no delay")
-            << "rbtnConfirmation" << "x" << "rbtnShowAll"
-            << QStringList{"chkYes", "chkNo", "chkOK", "chkCancel", "chkHelp", "chkAbort",
-                           "chkRetry", "chkIgnore", "chkAll"}
+            << "rbtnConfirmation"
+            << "x"
+            << "rbtnShowAll"
+            << QStringList{"chkYes",   "chkNo",    "chkOK",     "chkCancel", "chkHelp",
+                           "chkAbort", "chkRetry", "chkIgnore", "chkAll"}
             << 0;
         QTest::newRow("error, No and Ignore, 60 min")
-            << "rbtnError" << "" << "rbtnDisplayButtons" << QStringList{"chkNo", "chkIgnore"}
-            << 60;
+            << "rbtnError"
+            << ""
+            << "rbtnDisplayButtons" << QStringList{"chkNo", "chkIgnore"} << 60;
     }
     void saveThenLoad()
     {
@@ -105,8 +110,8 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(QStringList, boxes);
         QFETCH(int, minutes);
-        const QString path = QDir::temp().filePath(QStringLiteral("mivonel-roundtrip-%1.cfg")
-                                                       .arg(QCoreApplication::applicationPid()));
+        const QString path = QDir::temp().filePath(
+            QStringLiteral("mivonel-roundtrip-%1.cfg").arg(QCoreApplication::applicationPid()));
         const platform::DateTimeValue noon = 46000.5;
         {
             Editor e;
@@ -142,7 +147,8 @@ private Q_SLOTS:
         } else {
             QVERIFY(e.u->rbtnMinutes->isChecked());
             QCOMPARE(e.u->TrackBar1->position(), minutes);
-            QCOMPARE(e.u->lblminutes->text(), QString::number(minutes) + QStringLiteral(" minutes"));
+            QCOMPARE(e.u->lblminutes->text(),
+                     QString::number(minutes) + QStringLiteral(" minutes"));
             QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("0")); // stays as it was
         }
         e.form.CollectDisplaySettings();
@@ -164,36 +170,53 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::newRow("lower-case delay is no delay")
             << QByteArray("[Message1]\nType=1\nDelay=true\nTime=30\nButtons=OK\n") << "rbtnWarning"
-            << 0 << "0 minutes" << "OK" << "rbtnDisplayButtons";
+            << 0 << "0 minutes"
+            << "OK"
+            << "rbtnDisplayButtons";
         QTest::newRow("75 minutes clamps")
             << QByteArray("[Message1]\nType=0\nTime=75\n") << "rbtnError" << 60 << "75 minutes"
-            << "" << "rbtnDisplayButtons";
+            << ""
+            << "rbtnNoButtons"; // no Buttons: the editor's own, none, is read
         QTest::newRow("negative minutes")
             << QByteArray("[Message1]\nType=2\nTime=-5\nButtons=IGNORE\n") << "rbtnInformational"
-            << 0 << "-5 minutes" << "IGNORE" << "rbtnDisplayButtons";
+            << 0 << "-5 minutes"
+            << "IGNORE"
+            << "rbtnDisplayButtons";
         QTest::newRow("hexadecimal minutes and type")
             << QByteArray("[message1]\ntype=0x3\ntime=$1E\nbuttons=NOIGNORE\n")
-            << "rbtnConfirmation" << 30 << "$1E minutes" << "NOIGNORE" << "rbtnDisplayButtons";
-        QTest::newRow("Type 7 changes no kind")
-            << QByteArray("[Message1]\nType=7\nTime=1\n") << "rbtnError" << 1 << "1 minutes" << ""
+            << "rbtnConfirmation" << 30 << "$1E minutes"
+            << "NOIGNORE"
             << "rbtnDisplayButtons";
+        QTest::newRow("Type 7 changes no kind")
+            << QByteArray("[Message1]\nType=7\nTime=1\n") << "rbtnError" << 1 << "1 minutes"
+            << ""
+            << "rbtnNoButtons";
         QTest::newRow("empty Buttons hides them")
             << QByteArray("[Message1]\nType=1\nTime=2\nButtons=\n") << "rbtnWarning" << 2
-            << "2 minutes" << "" << "rbtnNoButtons";
+            << "2 minutes"
+            << ""
+            << "rbtnNoButtons";
         QTest::newRow("lower-case all names nothing")
             << QByteArray("[Message1]\nType=1\nTime=2\nButtons=all\n") << "rbtnWarning" << 2
-            << "2 minutes" << "" << "rbtnDisplayButtons";
+            << "2 minutes"
+            << ""
+            << "rbtnDisplayButtons";
         QTest::newRow("ALL selects Show ALL")
             << QByteArray("[Message1]\nType=1\nTime=2\nButtons=ALL\n") << "rbtnWarning" << 2
-            << "2 minutes" << "ALL" << "rbtnShowAll";
+            << "2 minutes"
+            << "ALL"
+            << "rbtnShowAll";
         QTest::newRow("every keyword")
             << QByteArray("[Message1]\nType=1\nTime=2\n"
                           "Buttons=YESNOOKCANCELHELPABORTRETRYIGNOREALLBTN\n")
-            << "rbtnWarning" << 2 << "2 minutes" << "YESNOOKCANCELHELPABORTRETRYIGNOREALLBTN"
+            << "rbtnWarning" << 2 << "2 minutes"
+            << "YESNOOKCANCELHELPABORTRETRYIGNOREALLBTN"
             << "rbtnDisplayButtons";
         QTest::newRow("byte-order mark and CR LF")
             << QByteArray("\xEF\xBB\xBF[Message1]\r\nType=3\r\nTime= 4 \r\nButtons=HELP\r\n")
-            << "rbtnConfirmation" << 4 << "4 minutes" << "HELP" << "rbtnDisplayButtons";
+            << "rbtnConfirmation" << 4 << "4 minutes"
+            << "HELP"
+            << "rbtnDisplayButtons";
     }
     void loadValues()
     {
@@ -239,18 +262,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content"); // empty: no such file
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such file") << QByteArray() << int(Type::Message) << "File %1 does not exist.";
-        QTest::newRow("no Type") << QByteArray("[Message1]\nText=new\nTime=5\n") << int(Type::Message)
-                                 << "Type Of message is incorrect. Never modify the config file manually!";
+        QTest::newRow("no such file")
+            << QByteArray() << int(Type::Message) << "File %1 does not exist.";
+        QTest::newRow("no Type")
+            << QByteArray("[Message1]\nText=new\nTime=5\n") << int(Type::Message)
+            << "Type Of message is incorrect. Never modify the config file manually!";
         QTest::newRow("Type not a number")
             << QByteArray("[Message1]\nText=new\nType=x\nTime=5\n") << int(Type::Message)
             << "Type Of message is incorrect. Never modify the config file manually!";
         QTest::newRow("bad minutes")
             << QByteArray("[Message1]\nText=new\nType=1\nTime=5x\n") << int(Type::Exception)
             << "'5x' is not a valid integer value.";
-        QTest::newRow("bad time")
-            << QByteArray("[Message1]\nText=new\nType=1\nTime=25:00:00\n") << int(Type::Exception)
-            << "'25:00:00' is not a valid time.";
+        QTest::newRow("bad time") << QByteArray("[Message1]\nText=new\nType=1\nTime=25:00:00\n")
+                                  << int(Type::Exception) << "'25:00:00' is not a valid time.";
         QTest::newRow("Type reported before Time")
             << QByteArray("[Message1]\nText=new\nType=q\nTime=bad\n") << int(Type::Message)
             << "Type Of message is incorrect. Never modify the config file manually!";
@@ -276,7 +300,8 @@ private Q_SLOTS:
         QCOMPARE(entry.text, message.contains(QStringLiteral("%1")) ? message.arg(path) : message);
         if (entry.type == Type::Message) {
             QCOMPARE(entry.kind, platform::DialogKind::Error);
-            QCOMPARE(entry.buttons.bits(), platform::DialogButtonSet{platform::DialogButton::OK}.bits());
+            QCOMPARE(entry.buttons.bits(),
+                     platform::DialogButtonSet{platform::DialogButton::OK}.bits());
         }
         QVERIFY(!e.fixture.app().terminated());
         QCOMPARE(e.u->Memo1->text(), QStringLiteral("composed"));
@@ -293,17 +318,21 @@ private Q_SLOTS:
         e.loadContent("[Message1]\nText=hello\nTime=zz\n", true);
         const auto& entries = e.fixture.recorder.entries;
         QCOMPARE(entries.size(), 2);
-        QCOMPARE(entries[0].text,
-                 QStringLiteral("Type Of message is incorrect. Never modify the config file manually!"));
+        QCOMPARE(
+            entries[0].text,
+            QStringLiteral("Type Of message is incorrect. Never modify the config file manually!"));
         QCOMPARE(entries[1].type, Type::Exception);
         QVERIFY(e.fixture.app().terminated());
         QCOMPARE(e.fixture.app().exitStatus(), 1);
-        // Type bad, Time fine: the timer starts but the end request wins over its tick.
-        Editor f;
-        f.loadContent("[Message1]\nText=hello\nTime=0\n", true);
-        QVERIFY(f.fixture.app().terminated());
+    }
+
+    void commandLineTypeErrorWinsOverTheTimer()
+    {
+        Editor e;
+        e.loadContent("[Message1]\nText=hello\nTime=0\n", true);
+        QVERIFY(e.fixture.app().terminated());
         QTest::qWait(50);
-        QCOMPARE(f.fixture.recorder.ofType(Type::Message).size(), 1);
+        QCOMPARE(e.fixture.recorder.ofType(Type::Message).size(), 1);
     }
 
     void commandLineDeliversWhatWasLoaded()
@@ -314,10 +343,9 @@ private Q_SLOTS:
         const auto shown = e.fixture.recorder.entries[0];
         QCOMPARE(shown.text, QStringLiteral("Lunch\r\nnow"));
         QCOMPARE(shown.kind, platform::DialogKind::Information);
-        QCOMPARE(shown.buttons.bits(),
-                 (platform::DialogButtonSet{platform::DialogButton::OK,
-                                            platform::DialogButton::Cancel}
-                      .bits()));
+        QCOMPARE(shown.buttons.bits(), (platform::DialogButtonSet{platform::DialogButton::OK,
+                                                                  platform::DialogButton::Cancel}
+                                            .bits()));
         QVERIFY(e.fixture.app().terminated());
         QCOMPARE(e.fixture.app().exitStatus(), 0);
     }
@@ -342,7 +370,8 @@ private Q_SLOTS:
         e.form.FConfigFileName = path;
         platform::runGuarded([&] { e.form.SaveConfig(); });
         QCOMPARE(e.fixture.recorder.entries.size(), 1);
-        QCOMPARE(e.fixture.recorder.entries[0].text, QStringLiteral("Unable to write to ") + path + u'.');
+        QCOMPARE(e.fixture.recorder.entries[0].text,
+                 QStringLiteral("Unable to write to ") + path + u'.');
         QCOMPARE(testsupport::readAll(path), QByteArray("[Message1]\nText=old\n"));
     }
 };

@@ -1,12 +1,12 @@
 // Mivonel — the editor window: its controls' reactions, driven as a user drives them.
-#include "testsupport.h"
-#include "ui_main.h"
-
 #include "platform/errors.h"
+#include "testsupport.h"
 #include "ui/main.h"
+#include "ui_main.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -74,11 +74,18 @@ private Q_SLOTS:
         const auto buttons = e.form.findChildren<QAbstractButton*>();
         QVERIFY(buttons.size() >= 25);
         for (QAbstractButton* b : buttons) {
-            if (b->text().isEmpty())
+            if (b->text().isEmpty() || !b->isVisibleTo(&e.form))
                 continue;
-            QVERIFY2(b->sizeHint().width() <= b->width(),
+            int needed = b->sizeHint().width();
+            if (qobject_cast<QPushButton*>(b)) {
+                // A push button's size hint has a floor of its own; what must fit is its content.
+                const QString caption = QString(b->text()).remove(u'&');
+                needed = b->fontMetrics().horizontalAdvance(caption) + b->iconSize().width() + 4 +
+                         2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+            }
+            QVERIFY2(needed <= b->width(),
                      qPrintable(b->objectName() + QStringLiteral(" is clipped: needs ") +
-                                QString::number(b->sizeHint().width())));
+                                QString::number(needed)));
         }
         for (QLabel* l : e.form.findChildren<QLabel*>()) {
             if (l->text().isEmpty())
@@ -129,10 +136,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("position");
-        QTest::newRow("over sixty becomes sixty") << "75" << "60" << 60;
-        QTest::newRow("letters are discarded") << "a1b2" << "12" << 12;
-        QTest::newRow("a leading zero is decimal") << "09" << "09" << 9;
-        QTest::newRow("third digit beyond the limit") << "123" << "12" << 12;
+        QTest::newRow("over sixty becomes sixty") << "75"
+                                                  << "60" << 60;
+        QTest::newRow("letters are discarded") << "a1b2"
+                                               << "12" << 12;
+        QTest::newRow("a leading zero is decimal") << "09"
+                                                   << "09" << 9;
+        QTest::newRow("third digit beyond the limit") << "123"
+                                                      << "12" << 12;
     }
     void typingMinutes()
     {
@@ -189,11 +200,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("error");
-        QTest::newRow("hexadecimal") << "$A" << "$A" << 10 << "";
-        QTest::newRow("negative clamps to 0") << "-5" << "-5" << 0 << "";
-        QTest::newRow("longer text is cut") << "1234" << "12" << 12 << "";
-        QTest::newRow("a lone sign is an error")
-            << "+" << "+" << 7 << "'+' is not a valid integer value.";
+        QTest::newRow("hexadecimal") << "$A"
+                                     << "$A" << 10 << "";
+        QTest::newRow("negative clamps to 0") << "-5"
+                                              << "-5" << 0 << "";
+        QTest::newRow("longer text is cut") << "1234"
+                                            << "12" << 12 << "";
+        QTest::newRow("a lone sign is an error") << "+"
+                                                 << "+" << 7 << "'+' is not a valid integer value.";
     }
     void pastedText()
     {
@@ -247,9 +261,10 @@ private Q_SLOTS:
         QTest::keyClick(e.u->TrackBar1, Qt::Key(key));
         QCOMPARE(e.u->TrackBar1->position(), expected);
         QCOMPARE(e.u->txtMinutes->text(), QString::number(expected));
-        const QString hint = expected == 0   ? QStringLiteral("Display message right away")
-                             : expected == 1 ? QStringLiteral("1 minute")
-                                             : QString::number(expected) + QStringLiteral(" minutes");
+        const QString hint = expected == 0 ? QStringLiteral("Display message right away")
+                             : expected == 1
+                                 ? QStringLiteral("1 minute")
+                                 : QString::number(expected) + QStringLiteral(" minutes");
         QCOMPARE(e.u->TrackBar1->toolTip(), hint);
         QCOMPARE(e.u->lblminutes->text(),
                  expected == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));

@@ -1,6 +1,7 @@
 // Mivonel — program entry.
-#include "platform/application.h"
 #include "ui/main.h"
+
+#include "platform/application.h"
 
 int main(int argc, char** argv)
 {

@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "errors.h"
+#include "style.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -22,6 +23,7 @@ Application::Application(int& argc, char** argv) : m_title(QStringLiteral("Mivon
     if (argc > 1 && argv[1] != nullptr)
         m_firstArgument = QString::fromLocal8Bit(argv[1]);
     m_app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setStyle(new DesktopStyle);
     QCoreApplication::setApplicationName(m_title);
     // The program ends only through terminate().
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -15,7 +15,8 @@ namespace platform {
 
 void onClick(QCheckBox* box, Handler handler)
 {
-    QObject::connect(box, &QCheckBox::toggled, box, [h = std::move(handler)](bool) { runGuarded(h); });
+    QObject::connect(box, &QCheckBox::toggled, box,
+                     [h = std::move(handler)](bool) { runGuarded(h); });
 }
 
 void onClick(QRadioButton* button, Handler handler)

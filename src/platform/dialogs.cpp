@@ -35,8 +35,7 @@ class RecordedMessage final : public PreparedMessage
 public:
     RecordedMessage(DialogRecorder& recorder, DialogRecorder::Entry entry)
         : m_recorder(recorder), m_entry(std::move(entry))
-    {
-    }
+    {}
     std::optional<DialogButton> exec() override
     {
         m_recorder.entries.append(m_entry);
@@ -101,9 +100,8 @@ void DialogService::setCurrent(DialogService* service)
     g_service = service;
 }
 
-std::unique_ptr<PreparedMessage> DialogRecorder::prepareMessage(const QString& text,
-                                                                DialogKind kind,
-                                                                DialogButtonSet buttons)
+std::unique_ptr<PreparedMessage>
+DialogRecorder::prepareMessage(const QString& text, DialogKind kind, DialogButtonSet buttons)
 {
     Entry entry{Type::Message, text, kind, buttons, {}, {}};
     return std::make_unique<RecordedMessage>(*this, std::move(entry));

@@ -45,7 +45,10 @@ public:
         return prepareMessage(text, kind, buttons)->exec();
     }
     // The error dialog: kind Error, OK only.
-    void showError(const QString& text) { showMessage(text, DialogKind::Error, {DialogButton::OK}); }
+    void showError(const QString& text)
+    {
+        showMessage(text, DialogKind::Error, {DialogButton::OK});
+    }
 
     // The default exception box: stop icon, caption title, the message as given.
     virtual void exceptionBox(const QString& title, const QString& message);

@@ -1,7 +1,8 @@
 // Mivonel — the profile (INI) file service: read a string of a section and key with a default,
 // write strings. Section and key names match without regard to case; values are one line, read
 // whole and trimmed of blanks. A write changes only the lines of the keys it writes (or adds them)
-// and keeps every other byte of the file: sections, keys, comments, line endings, a byte-order mark.
+// and keeps every other byte of the file: sections, keys, comments, line endings, a byte-order
+// mark.
 #pragma once
 
 #include <QByteArray>

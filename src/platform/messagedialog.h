@@ -11,7 +11,13 @@ class QPushButton;
 
 namespace platform {
 
-enum class DialogKind : quint8 { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
+enum class DialogKind : quint8 {
+    Warning = 0,
+    Error = 1,
+    Information = 2,
+    Confirmation = 3,
+    Custom = 4
+};
 
 enum class DialogButton : quint8 {
     Yes = 0,

@@ -3,24 +3,15 @@
 
 #include "buildinfo.h"
 #include "main.h"
-#include "ui_about.h"
-
 #include "platform/application.h"
+#include "platform/style.h"
+#include "ui_about.h"
 
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
 
 namespace {
-
-QFont aboutFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 void makeLink(QLabel* label)
 {
@@ -55,15 +46,15 @@ QString websiteUrl()
 
 TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::TfrmAbout>())
 {
-    setFont(aboutFont(11, false));
+    setFont(platform::windowFont(11, false));
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("frmAbout"));
     setFixedSize(322, 260);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    m_ui->Label1->setFont(aboutFont(24, true));
-    m_ui->lblVersion->setFont(aboutFont(24, true));
+    m_ui->Label1->setFont(platform::windowFont(24, true));
+    m_ui->lblVersion->setFont(platform::windowFont(24, true));
     m_ui->Label2->setText(QString::fromUtf8(buildinfo::Maker) + QStringLiteral(", ") +
                           QString::fromUtf8(buildinfo::Years));
     m_ui->Label3->setText(QString::fromUtf8(buildinfo::SupportEmail));

@@ -2,8 +2,6 @@
 #include "main.h"
 
 #include "about.h"
-#include "ui_main.h"
-
 #include "definition/codes.h"
 #include "definition/commandline.h"
 #include "definition/configfile.h"
@@ -15,7 +13,9 @@
 #include "platform/errors.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "platform/style.h"
 #include "platform/timeformat.h"
+#include "ui_main.h"
 
 #include <QLayout>
 #include <QStyle>
@@ -26,6 +26,12 @@ using platform::Application;
 using platform::DialogButton;
 using platform::DialogButtonSet;
 using platform::DialogKind;
+
+// The pictures are compiled into this static library, which the linker does not register by itself.
+static void initResources()
+{
+    Q_INIT_RESOURCE(mivonel);
+}
 
 namespace {
 
@@ -49,19 +55,12 @@ void setMenuBackground(QWidget* widget)
     setBackground(widget, QPalette::Window);
 }
 
-QFont windowFont()
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : platform::Form(parent), m_ui(std::make_unique<Ui::TfrmMain>())
 {
-    setFont(windowFont());
+    initResources();
+    setFont(platform::windowFont());
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
 
@@ -85,6 +84,9 @@ TfrmMain::TfrmMain(QWidget* parent) : platform::Form(parent), m_ui(std::make_uni
     for (const auto& [label, pixmap] : images)
         label->setPixmap(style()->standardIcon(pixmap).pixmap(QSize(32, 32)));
 
+    // Labels fit their captions, growing to the right.
+    for (QLabel* label : {m_ui->Label1, static_cast<QLabel*>(m_ui->lblminutes)})
+        label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
     m_ui->txtMinutes->setMaxLength(2);
     m_ui->TrackBar1->setPosition(0);
     m_ui->txtTime->setDateTime(35810.634850925926);
@@ -190,8 +192,7 @@ void TfrmMain::FormShow()
         }
         return;
     }
-    const platform::DateTimeValue now =
-        platform::toDateTimeValue(platform::Clock::current().now());
+    const platform::DateTimeValue now = platform::toDateTimeValue(platform::Clock::current().now());
     platform::DateTimeValue value = m_ui->txtTime->dateTime();
     value = platform::replaceTime(value, platform::timeOf(now));
     value = platform::replaceDate(value, platform::dateOf(now));
@@ -227,8 +228,7 @@ bool TfrmMain::IsDelayed() const
 QString TfrmMain::DelayText() const
 {
     if (m_ui->rbtnTime->isChecked())
-        return platform::formatLongTime(m_ui->txtTime->dateTime(),
-                                        platform::TimeFormat::current());
+        return platform::formatLongTime(m_ui->txtTime->dateTime(), platform::TimeFormat::current());
     return QString::number(m_ui->TrackBar1->position());
 }
 
@@ -250,10 +250,9 @@ QString TfrmMain::ButtonsText() const
 
 void TfrmMain::SaveConfig()
 {
-    writeConfig(FConfigFileName, {lineBreaksToCarets(m_ui->Memo1->text()),
-                                  QString::number(MessageTypeCode()),
-                                  IsDelayed() ? DelayTrue : DelayFalse, DelayText(),
-                                  ButtonsText()});
+    writeConfig(FConfigFileName,
+                {lineBreaksToCarets(m_ui->Memo1->text()), QString::number(MessageTypeCode()),
+                 IsDelayed() ? DelayTrue : DelayFalse, DelayText(), ButtonsText()});
 }
 
 void TfrmMain::LoadConfig(bool startTimer)
@@ -398,8 +397,8 @@ void TfrmMain::waitForDelay()
 {
     const QDateTime start = platform::Clock::current().now();
     if (m_ui->rbtnTime->isChecked())
-        delivery::waitUntil(delivery::timeOfDayTarget(
-            start, platform::timeOf(m_ui->txtTime->dateTime())));
+        delivery::waitUntil(
+            delivery::timeOfDayTarget(start, platform::timeOf(m_ui->txtTime->dateTime())));
     else if (m_ui->rbtnMinutes->isChecked())
         delivery::waitUntil(delivery::minutesTarget(start, m_ui->TrackBar1->position()));
 }
@@ -409,8 +408,8 @@ void TfrmMain::Deliver()
     CollectDisplaySettings();
     hide();
     // Built before the wait, so it only has to be mapped when due.
-    const auto message =
-        platform::DialogService::current().prepareMessage(FMessageText, FDialogType, FDialogButtons);
+    const auto message = platform::DialogService::current().prepareMessage(
+        FMessageText, FDialogType, FDialogButtons);
     if (FDelayed)
         waitForDelay();
     message->exec();
