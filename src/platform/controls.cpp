@@ -196,8 +196,9 @@ void TimePicker::setDateTime(DateTimeValue value)
 
 void TimePicker::timeEdited(QTime time)
 {
+    // The user sets what is shown: whole seconds.
     if (!m_updating)
-        m_value = replaceTime(m_value, timeValue(time));
+        m_value = replaceTime(m_value, timeValue(QTime(time.hour(), time.minute(), time.second())));
 }
 
 // ---- MessageTimer

@@ -49,7 +49,7 @@ if id=$(wait_window Warning 10); then
   key_to "$id" Escape Return
   sleep 0.3
   kill -0 "$APP_PID" 2>/dev/null && pass "Esc and Enter leave a dialog without buttons open" || fail "closed by a key"
-  xdotool windowclose "$id" 2>/dev/null || key_to "$id" alt+F4
+  key_to "$id" alt+F4
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "close box ends the program" || fail "status $EXIT_STATUS after close"
 else

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The editor through the real binary, driven with the mouse and keyboard: compose a message, OK with
+# a time a few seconds ahead, and see it appear when due; Preview then Cancel.
+source "$(dirname "$0")/lib.sh"
+start_display
+export LC_ALL=C.UTF-8
+
+# Clicks at a point of the editor's client area (below its menu bar), as laid out in the window.
+click_at() {
+  local id=$1 x=$2 y=$3 height menubar
+  height=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {split($2, a, "x"); print a[2]}')
+  menubar=$((height - 379))
+  xdotool mousemove --window "$id" "$x" $((y + menubar)) click 1
+  sleep 0.1
+}
+
+# --- Compose and OK with a time of day ---
+start_app
+if ! editor=$(wait_window "Mivonel v1.03" 10); then
+  fail "no editor window"; finish
+fi
+pass "editor window appears"
+activate "$editor"
+click_at "$editor" 120 100                       # Memo1
+xdotool type --delay 5 "Lunch is ready"
+xdotool key Return
+xdotool type --delay 5 "Come down"
+click_at "$editor" 30 304                        # rbtnInformational
+click_at "$editor" 413 88                        # chkOK
+click_at "$editor" 309 112                       # chkCancel
+click_at "$editor" 285 320                       # rbtnTime
+target_epoch=$(($(date +%s) + 6))
+click_at "$editor" 318 343                       # the hours of txtTime
+xdotool key ctrl+a
+xdotool type --delay 30 "$(date -d "@$target_epoch" +%H:%M:%S)"
+shot editor-composed
+xdotool key Return                               # Enter presses OK
+sleep 0.5
+[ -z "$(find_window 'Mivonel v1.03')" ] && pass "editor disappears at once" || fail "editor still visible after OK"
+kill -0 "$APP_PID" 2>/dev/null && pass "waiting" || fail "ended before the message"
+while [ "$(date +%s)" -lt $((target_epoch - 1)) ]; do
+  [ -z "$(find_window Information)" ] || { fail "message before its time"; break; }
+  sleep 0.1
+done
+if id=$(wait_window Information 8); then
+  [ "$(date +%s%N)" -ge $((target_epoch * 1000000000)) ] && pass "message when due" || fail "message early"
+  shot editor-message
+  key_to "$id" Escape                            # Cancel is the cancel button
+  wait_exit "$APP_PID" 10 || true
+  [ "$EXIT_STATUS" = 0 ] && pass "ends when the message closes" || fail "status $EXIT_STATUS"
+else
+  fail "message never appeared"
+fi
+
+# --- Preview, close it, Cancel ---
+start_app
+editor=$(wait_window "Mivonel v1.03" 10) || { fail "no editor window"; finish; }
+activate "$editor"
+click_at "$editor" 540 160                       # btnPreview
+if id=$(wait_window Error 5); then
+  pass "preview shows the message"
+  key_to "$id" Return Escape
+  sleep 0.3
+  [ -n "$(find_window Error)" ] && pass "a preview without buttons stays on Enter and Esc" || fail "preview closed by a key"
+  key_to "$id" alt+F4
+  sleep 0.3
+  [ -z "$(find_window Error)" ] || fail "preview did not close"
+  [ -n "$(find_window 'Mivonel v1.03')" ] && pass "editor back after the preview" || fail "editor gone"
+else
+  fail "no preview"
+fi
+activate "$editor"
+click_at "$editor" 540 56                        # btnCancel
+wait_exit "$APP_PID" 10 || true
+[ "$EXIT_STATUS" = 0 ] && pass "Cancel ends the program" || fail "status $EXIT_STATUS after Cancel"
+[ -z "$(find_window Error)$(find_window Information)" ] || fail "something else appeared"
+
+finish
