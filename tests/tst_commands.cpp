@@ -1,0 +1,217 @@
+// Mivonel — the editor's commands and the About window, driven as a user drives them.
+#include "platform/timeformat.h"
+#include "testsupport.h"
+#include "ui/about.h"
+#include "ui/main.h"
+#include "ui_about.h"
+#include "ui_main.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::AppFixture;
+using Type = platform::DialogRecorder::Type;
+
+namespace {
+
+struct Editor
+{
+    AppFixture fixture;
+    platform::ScopedTimeFormat format{platform::TimeFormat::twentyFourHour()};
+    TfrmMain form;
+    Ui::TfrmMain* u;
+    QTemporaryDir dir;
+
+    Editor() : u(form.ui())
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        (void)QTest::qWaitForWindowActive(&form);
+    }
+};
+
+// Runs check on the About window as soon as it is up; the window must be closed by check.
+void withAbout(const std::function<void(TfrmAbout*)>& check)
+{
+    QTimer::singleShot(0, [check] {
+        auto* about = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget());
+        QVERIFY(about);
+        check(about);
+        if (about->isVisible()) {
+            about->close();
+            QFAIL("the About window was still open");
+        }
+    });
+}
+
+Qt::CursorShape applicationCursor()
+{
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c ? c->shape() : Qt::ArrowCursor;
+}
+
+} // namespace
+
+class tst_Commands : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void saveThroughTheMenuThenLoadThroughTheButton()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lunch.cfg"));
+        {
+            Editor e;
+            e.u->Memo1->setText(QStringLiteral("Lunch\r\nnow"));
+            e.u->rbtnInformational->setChecked(true);
+            e.u->chkOK->setChecked(true);
+            e.u->TrackBar1->setPosition(30);
+            e.fixture.recorder.fileAnswers = {path};
+            QTest::keyClick(&e.form, Qt::Key_F2);
+            const auto saves = e.fixture.recorder.ofType(Type::SaveFile);
+            QCOMPARE(saves.size(), 1);
+            QCOMPARE(saves[0].fileOptions.title, QStringLiteral("Save Mivonel Config File"));
+            QCOMPARE(saves[0].fileOptions.filter, QStringLiteral("Message Config File (*.cfg)"));
+            QCOMPARE(saves[0].fileOptions.defaultSuffix, QStringLiteral("cfg"));
+            QCOMPARE(saves[0].fileOptions.fileName, QStringLiteral("msg.cfg"));
+            QVERIFY(!saves[0].fileOptions.promptOverwrite);
+            QCOMPARE(testsupport::readAll(path),
+                     QByteArray(
+                         "[Message1]\nText=Lunch^now\nType=2\nDelay=TRUE\nTime=30\nButtons=OK\n"));
+        }
+        Editor f;
+        f.fixture.recorder.fileAnswers = {path};
+        QTest::mouseClick(f.u->btnLoad, Qt::LeftButton);
+        const auto loads = f.fixture.recorder.ofType(Type::OpenFile);
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(loads[0].fileOptions.title, QStringLiteral("Load Mivonel Config File"));
+        QCOMPARE(loads[0].fileOptions.filter, QStringLiteral("Config Files (*.cfg)"));
+        QVERIFY(!loads[0].fileOptions.mustExist);
+        QCOMPARE(f.u->Memo1->text(), QStringLiteral("Lunch\r\nnow"));
+        QVERIFY(f.u->rbtnInformational->isChecked());
+        QVERIFY(f.u->chkOK->isChecked());
+        QCOMPARE(f.u->TrackBar1->position(), 30);
+        QCOMPARE(f.u->lblminutes->text(), QStringLiteral("30 minutes"));
+        QCOMPARE(f.form.FConfigFileName, path);
+    }
+
+    void cancelledFileDialogsChangeNothing()
+    {
+        Editor e;
+        e.u->Memo1->setText(QStringLiteral("kept"));
+        QTest::mouseClick(e.u->btnSave, Qt::LeftButton);
+        QTest::keyClick(&e.form, Qt::Key_F3);
+        QCOMPARE(e.fixture.recorder.entries.size(), 2);
+        QVERIFY(e.form.FConfigFileName.isEmpty());
+        QCOMPARE(e.u->Memo1->text(), QStringLiteral("kept"));
+        QVERIFY(QDir(e.dir.path()).isEmpty());
+    }
+
+    void previewShowsTheMessageAndReturns()
+    {
+        Editor e;
+        e.u->Memo1->setText(QStringLiteral("a^b"));
+        e.u->rbtnWarning->setChecked(true);
+        e.u->rbtnShowAll->setChecked(true);
+        QTest::mouseClick(e.u->btnPreview, Qt::LeftButton);
+        const auto shown = e.fixture.recorder.ofType(Type::Message);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("a^b")); // the editor shows a caret as typed
+        QCOMPARE(shown[0].kind, platform::DialogKind::Warning);
+        QCOMPARE(shown[0].buttons.bits(), quint16(1279));
+        QVERIFY(e.form.isVisible());
+        QVERIFY(!e.fixture.app().terminated());
+    }
+
+    void okWithoutTextOrDelayShowsAnEmptyMessageAndEnds()
+    {
+        Editor e;
+        QTest::mouseClick(e.u->chkMessage, Qt::LeftButton);
+        e.u->Memo1->setText(QStringLiteral("not shown"));
+        bool hiddenWhileShown = false;
+        e.fixture.recorder.onShow = [&](const auto&) { hiddenWhileShown = !e.form.isVisible(); };
+        QTest::mouseClick(e.u->btnOK, Qt::LeftButton);
+        const auto shown = e.fixture.recorder.ofType(Type::Message);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QString());
+        QVERIFY(hiddenWhileShown);
+        QVERIFY(e.fixture.app().terminated());
+        QCOMPARE(e.fixture.app().exitStatus(), 0);
+    }
+
+    void endingCommands_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << "cancel";
+        QTest::newRow("Exit menu item") << "exit";
+        QTest::newRow("close box") << "close";
+    }
+    void endingCommands()
+    {
+        QFETCH(QString, how);
+        Editor e;
+        if (how == u"cancel")
+            QTest::mouseClick(e.u->btnCancel, Qt::LeftButton);
+        else if (how == u"exit")
+            e.u->eXit1->trigger();
+        else
+            e.form.close();
+        QVERIFY(e.fixture.app().terminated());
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QCOMPARE(e.fixture.app().exitStatus(), 0);
+    }
+
+    void aboutWindowOpensWithItsVersionAndFocus()
+    {
+        Editor e;
+        withAbout([](TfrmAbout* about) {
+            QCOMPARE(about->windowTitle(), QStringLiteral("About Mivonel"));
+            QCOMPARE(about->ui()->lblVersion->text(), QStringLiteral("1.03"));
+            QVERIFY(about->ui()->btnOK->hasFocus());
+            QVERIFY(about->ui()->Memo1->toPlainText().contains(QStringLiteral("MIT License")));
+            QTest::keyClick(about, Qt::Key_Escape);
+            QVERIFY(about->isVisible()); // no cancel button
+            about->ui()->Memo1->setFocus();
+            QTest::keyClick(about->ui()->Memo1, Qt::Key_Return);
+            QVERIFY(about->isVisible()); // the memo keeps Enter
+            about->ui()->btnOK->setFocus();
+            QTest::keyClick(about->ui()->btnOK, Qt::Key_Return);
+            QVERIFY(!about->isVisible());
+        });
+        QTest::keyClick(&e.form, Qt::Key_F1);
+        QVERIFY(!e.form.findChild<TfrmAbout*>()); // released after it closed
+        QVERIFY(e.form.isVisible());
+    }
+
+    void handCursorOverTheLinksOnly()
+    {
+        Editor e;
+        withAbout([](TfrmAbout* about) {
+            QTest::mouseMove(about->ui()->Label3);
+            QTRY_COMPARE(applicationCursor(), Qt::PointingHandCursor);
+            QTest::mouseMove(about->ui()->Label1);
+            QTest::mouseMove(about->ui()->Memo1->viewport());
+            QCOMPARE(applicationCursor(), Qt::PointingHandCursor);
+            QTest::mouseMove(about, QPoint(300, 20)); // the free area
+            QTRY_COMPARE(applicationCursor(), Qt::ArrowCursor);
+            QTest::mouseMove(about->ui()->Label4);
+            QTRY_COMPARE(applicationCursor(), Qt::PointingHandCursor);
+            about->close(); // straight from a link: the hand must not outlive the window
+        });
+        QTest::mouseClick(e.u->btnAbout, Qt::LeftButton);
+        QCOMPARE(applicationCursor(), Qt::ArrowCursor);
+    }
+
+    void linksLeadToTheConfiguredPlaces()
+    {
+        QVERIFY(supportMailUrl().startsWith(QStringLiteral("mailto:")));
+        QVERIFY(supportMailUrl().size() > 7);
+        QVERIFY(QUrl(websiteUrl()).isValid());
+        QVERIFY(websiteUrl().startsWith(QStringLiteral("http")));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_Commands)
+#include "tst_commands.moc"
