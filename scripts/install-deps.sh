@@ -9,7 +9,7 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth openbox xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
-             python3-pyatspi clang libclang-rt-dev desktop-file-utils)
+             python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base)
 fi
 
 missing=()

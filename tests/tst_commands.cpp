@@ -7,6 +7,7 @@
 #include "ui_main.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,14 @@ void withAbout(const std::function<void(TfrmAbout*)>& check)
             QFAIL("the About window was still open");
         }
     });
+}
+
+// A pointer move with no button held, as the window system delivers it.
+void movePointer(QWidget* widget, QPoint at = QPoint(2, 2))
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
 }
 
 Qt::CursorShape applicationCursor()
@@ -169,7 +178,7 @@ private Q_SLOTS:
         withAbout([](TfrmAbout* about) {
             QCOMPARE(about->windowTitle(), QStringLiteral("About Mivonel"));
             QCOMPARE(about->ui()->lblVersion->text(), QStringLiteral("1.03"));
-            QVERIFY(about->ui()->btnOK->hasFocus());
+            QCOMPARE(about->focusWidget(), about->ui()->btnOK);
             QVERIFY(about->ui()->Memo1->toPlainText().contains(QStringLiteral("MIT License")));
             QTest::keyClick(about, Qt::Key_Escape);
             QVERIFY(about->isVisible()); // no cancel button
@@ -189,15 +198,15 @@ private Q_SLOTS:
     {
         Editor e;
         withAbout([](TfrmAbout* about) {
-            QTest::mouseMove(about->ui()->Label3);
-            QTRY_COMPARE(applicationCursor(), Qt::PointingHandCursor);
-            QTest::mouseMove(about->ui()->Label1);
-            QTest::mouseMove(about->ui()->Memo1->viewport());
+            movePointer(about->ui()->Label3);
             QCOMPARE(applicationCursor(), Qt::PointingHandCursor);
-            QTest::mouseMove(about, QPoint(300, 20)); // the free area
-            QTRY_COMPARE(applicationCursor(), Qt::ArrowCursor);
-            QTest::mouseMove(about->ui()->Label4);
-            QTRY_COMPARE(applicationCursor(), Qt::PointingHandCursor);
+            movePointer(about->ui()->Label1);
+            movePointer(about->ui()->Memo1->viewport());
+            QCOMPARE(applicationCursor(), Qt::PointingHandCursor);
+            movePointer(about, QPoint(300, 20)); // the free area
+            QCOMPARE(applicationCursor(), Qt::ArrowCursor);
+            movePointer(about->ui()->Label4);
+            QCOMPARE(applicationCursor(), Qt::PointingHandCursor);
             about->close(); // straight from a link: the hand must not outlive the window
         });
         QTest::mouseClick(e.u->btnAbout, Qt::LeftButton);

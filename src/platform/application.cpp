@@ -10,21 +10,68 @@
 #include <QGuiApplication>
 #include <QUrl>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace platform {
 
 namespace {
 Application* g_instance = nullptr;
 bool g_cursorOverridden = false;
+
+// While the QApplication is built, Qt's messages are held back: when no display can be opened Qt
+// writes several lines and aborts, which a user of the command line should see as one line and
+// status 1. Once it is built, what was held goes on to the handler that was there before.
+struct HeldMessage
+{
+    QtMsgType type;
+    std::string file;
+    int line;
+    std::string function;
+    std::string category;
+    QString text;
+};
+std::vector<HeldMessage> g_heldMessages;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fputs("mivonel: cannot open the display\n", stderr);
+        std::fflush(stderr);
+        _exit(1);
+    }
+    auto copy = [](const char* s) { return s ? std::string(s) : std::string(); };
+    g_heldMessages.push_back({type, copy(context.file), context.line, copy(context.function),
+                              copy(context.category), text});
+}
+
+std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
+{
+    const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const HeldMessage& m : g_heldMessages) {
+        const QMessageLogContext context(m.file.empty() ? nullptr : m.file.c_str(), m.line,
+                                         m.function.empty() ? nullptr : m.function.c_str(),
+                                         m.category.empty() ? nullptr : m.category.c_str());
+        qt_message_output(m.type, context, m.text);
+    }
+    g_heldMessages.clear();
+    return app;
+}
+
 } // namespace
 
 Application::Application(int& argc, char** argv) : m_title(QStringLiteral("Mivonel"))
 {
     if (argc > 1 && argv[1] != nullptr)
         m_firstArgument = QString::fromLocal8Bit(argv[1]);
-    m_app = std::make_unique<QApplication>(argc, argv);
+    m_app = createApplication(argc, argv);
     QApplication::setStyle(new DesktopStyle);
     QCoreApplication::setApplicationName(m_title);
+    // Ties the windows to the installed desktop entry (and its icon) on the desktop shell.
+    QGuiApplication::setDesktopFileName(QStringLiteral("mivonel"));
     // The program ends only through terminate().
     QGuiApplication::setQuitOnLastWindowClosed(false);
     g_instance = this;

@@ -15,7 +15,8 @@ namespace platform {
 class Application
 {
 public:
-    // Takes the first argument before Qt removes its own options from argv.
+    // Takes the first argument before Qt removes its own options from argv. Where no display can
+    // be opened, writes one line to stderr and ends the process with status 1.
     Application(int& argc, char** argv);
     ~Application();
     Application(const Application&) = delete;

@@ -3,6 +3,7 @@
 
 #include "buildinfo.h"
 #include "main.h"
+#include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/style.h"
 #include "ui_about.h"
@@ -81,6 +82,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui:
         w->setAttribute(Qt::WA_NoMousePropagation);
 
     platform::onPress(m_ui->btnOK, [this] { accept(); });
+    platform::nameForAccessibility(this);
 }
 
 TfrmAbout::~TfrmAbout() = default;
@@ -148,7 +150,7 @@ void TfrmAbout::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_ui->Memo1->hasFocus()) {
+        if (focusWidget() == m_ui->Memo1) {
             event->accept(); // the memo keeps Enter
             return;
         }

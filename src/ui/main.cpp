@@ -6,6 +6,7 @@
 #include "definition/commandline.h"
 #include "definition/configfile.h"
 #include "delivery/delaywait.h"
+#include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -104,6 +105,7 @@ TfrmMain::TfrmMain(QWidget* parent) : platform::Form(parent), m_ui(std::make_uni
 
     // The handlers come last, so the stored state runs none of them.
     bindHandlers();
+    platform::nameForAccessibility(this);
 }
 
 TfrmMain::~TfrmMain() = default;

@@ -1,0 +1,15 @@
+// Mivonel — names for assistive technology (screen readers reach the controls through them).
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+// Gives each control below root that has no accessible name the one a sighted user reads off it:
+// a button's or group box's caption as displayed (access-key marks removed); otherwise its hint,
+// followed when the hint changes later; otherwise the title of the group box it stands in. Labels
+// with text are left alone, as they are read by their text. Names set beforehand are kept, and
+// windows of their own below root are not entered.
+void nameForAccessibility(QWidget* root);
+
+} // namespace platform

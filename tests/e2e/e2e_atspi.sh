@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# What a screen reader gets from the command line's message dialog, read through AT-SPI on a
+# private session bus: its title, its text as displayed, and buttons it can press.
+if [ -z "${MIVONEL_E2E_PRIVATE_BUS:-}" ]; then
+  MIVONEL_E2E_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+start_display
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
+# pyatspi is Debian's own module, for Debian's own interpreter.
+reader() { env -u PYTHONPATH -u PYTHONHOME /usr/bin/python3 "$(dirname "$0")/atspi_dump.py" "$@"; }
+
+printf '[Message1]\nText=Hello &reader\nType=2\nDelay=FALSE\nButtons=YESNO\n' >"$WORK/hello.cfg"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_app "/c$WORK/hello.cfg"
+
+if tree=$(reader --pid "$APP_PID" --window Information --press No 2>"$WORK/reader.err"); then
+  pass "the dialog Information is in the tree"
+  echo "$tree" | sed 's/^/  /'
+  grep -qE '^0\|(dialog|frame)\|Information$' <<<"$tree" && pass "window: dialog titled Information" ||
+    fail "the window is no dialog named Information"
+  texts=$(grep -E '^[0-9]+\|label\|' <<<"$tree" | cut -d'|' -f3-)
+  [ "$texts" = "Hello reader" ] && pass "one text, as displayed: Hello reader" ||
+    fail "texts: $(tr '\n' ';' <<<"$texts")"
+  buttons=$(grep -E '^[0-9]+\|push button\|' <<<"$tree" | cut -d'|' -f3- | tr '\n' ' ')
+  [ "$buttons" = "Yes No " ] && pass "push buttons Yes and No" || fail "push buttons: $buttons"
+  wait_exit "$APP_PID" 10 || true
+  [ "$EXIT_STATUS" = 0 ] && pass "pressing No through AT-SPI ends the program" ||
+    fail "status $EXIT_STATUS after pressing No through AT-SPI"
+else
+  fail "AT-SPI reader: $(cat "$WORK/reader.err")"
+fi
+
+finish
