@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
 
 class QPushButton;
+class QScreen;
 
 namespace platform {
 
@@ -74,7 +76,7 @@ class MessageDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // title overrides the kind's title when not null; iconKind chooses the icon.
+    // title overrides the kind's title when not null; the kind alone chooses the icon.
     MessageDialog(const QString& text, DialogKind kind, DialogButtonSet buttons,
                   QWidget* parent = nullptr, const QString& title = QString());
 
@@ -83,10 +85,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void press(DialogButton b);
+
     std::optional<DialogButton> m_pressed;
+    DialogButtonSet m_set;
     QPushButton* m_buttons[11] = {};
+    // The screen the dialog was sized for, and is centred on.
+    QPointer<QScreen> m_screen;
 };
 
 } // namespace platform

@@ -1,0 +1,500 @@
+// Mivonel — the standard message dialog.
+//
+// A QDialog of our own rather than QMessageBox: QMessageBox orders buttons by role, adds OK to an
+// empty set and closes on Esc without a cancel button, none of which the message may do.
+#include "messagedialog.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+namespace platform {
+
+QString dialogTitle(DialogKind kind, const QString& appTitle)
+{
+    switch (kind) {
+    case DialogKind::Warning:
+        return QStringLiteral("Warning");
+    case DialogKind::Error:
+        return QStringLiteral("Error");
+    case DialogKind::Information:
+        return QStringLiteral("Information");
+    case DialogKind::Confirmation:
+        return QStringLiteral("Confirm");
+    case DialogKind::Custom:
+        break;
+    }
+    return appTitle;
+}
+
+QString buttonCaption(DialogButton button)
+{
+    switch (button) {
+    case DialogButton::Yes:
+        return QStringLiteral("&Yes");
+    case DialogButton::No:
+        return QStringLiteral("&No");
+    case DialogButton::OK:
+        return QStringLiteral("OK");
+    case DialogButton::Cancel:
+        return QStringLiteral("Cancel");
+    case DialogButton::Abort:
+        return QStringLiteral("&Abort");
+    case DialogButton::Retry:
+        return QStringLiteral("&Retry");
+    case DialogButton::Ignore:
+        return QStringLiteral("&Ignore");
+    case DialogButton::All:
+        return QStringLiteral("&All");
+    case DialogButton::NoToAll:
+        return QStringLiteral("N&o to All");
+    case DialogButton::YesToAll:
+        return QStringLiteral("Y&es to All");
+    case DialogButton::Help:
+        return QStringLiteral("&Help");
+    }
+    return {};
+}
+
+std::optional<DialogButton> defaultButton(DialogButtonSet buttons)
+{
+    for (DialogButton b : {DialogButton::OK, DialogButton::Yes, DialogButton::Retry})
+        if (buttons.contains(b))
+            return b;
+    return std::nullopt;
+}
+
+std::optional<DialogButton> cancelButton(DialogButtonSet buttons)
+{
+    for (DialogButton b : {DialogButton::Cancel, DialogButton::No, DialogButton::OK})
+        if (buttons.contains(b))
+            return b;
+    return std::nullopt;
+}
+
+QString displayedText(const QString& text)
+{
+    // The same walk as Qt's mnemonic handling when it draws: an "&" drops out and the next
+    // character stays, whatever it is; a final "&" marks nothing.
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (++i == text.size())
+                break;
+        }
+        result.append(text[i]);
+    }
+    return result;
+}
+
+namespace {
+
+constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
+constexpr int kUnboundedHeight = 1 << 24;
+constexpr int kButtonCount = 11;
+
+// Layout treats CR as a space, so it belongs to the blanks.
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r';
+}
+
+bool takesWidth(QChar c)
+{
+    if (c.isLowSurrogate())
+        return false;
+    switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// How much text can reach the screen, in characters of the font's narrowest advance.
+struct CutLimits
+{
+    qsizetype maxLines;     // lines that fit the text area's height, a partly visible one included
+    qsizetype wrapChars;    // more than a wrapped line can hold
+    qsizetype visibleChars; // more than the widest text area can show of one line
+};
+
+// Keeps of one line (no LF) what can show in a number of visual lines, measured in units: a
+// character that takes width is one unit, a run of blanks is one. No visual line holds more than
+// unitsPerLine(): a wrapped line holds at most wrapChars characters and a few tabs, then blanks
+// that hang past its end; a line overflowed by an unbreakable piece holds only that piece, which
+// is cut to visibleChars.
+class LineCut
+{
+public:
+    LineCut(QString& out, const CutLimits& limits, qsizetype visualLines)
+        : m_out(out), m_limits(limits), m_unitBudget(visualLines * unitsPerLine(limits)),
+          m_rawBudget(8 * m_unitBudget)
+    {}
+
+    static qsizetype unitsPerLine(const CutLimits& limits)
+    {
+        return limits.visibleChars + limits.wrapChars + 2;
+    }
+
+    // Appends what is kept of line; returns the units it took.
+    qsizetype run(QStringView line)
+    {
+        qsizetype i = 0;
+        while (i < line.size() && !full()) {
+            if (isBlank(line[i]))
+                blanks(line, i);
+            else
+                word(line, i);
+        }
+        return m_units;
+    }
+
+    // The budget ran out: the line may have been cut short.
+    bool full() const { return m_units >= m_unitBudget || m_raw >= m_rawBudget; }
+
+private:
+    // Blanks wider than a wrapped line wrap the same whatever their number: keep enough of them.
+    // Even a run of tabs this long is wider, since every tab after the first ends a whole stop
+    // further. (Qt also breaks a run of more than 4096 blanks into lines of blanks; shortened,
+    // the run no longer does, and what follows it shows sooner.)
+    void blanks(QStringView line, qsizetype& i)
+    {
+        qsizetype end = i;
+        while (end < line.size() && isBlank(line[end]))
+            ++end;
+        const qsizetype keep = std::min(end - i, 2 * m_limits.wrapChars + 2);
+        m_out.append(line.sliced(i, keep));
+        m_units += 1;
+        m_raw += keep;
+        m_escaped = false;
+        i = end;
+    }
+
+    void word(QStringView line, qsizetype& i)
+    {
+        // Nothing past the raw budget can be kept, so the word is looked at no further.
+        const qsizetype windowEnd = std::min(line.size(), i + (m_rawBudget - m_raw) + 1);
+        qsizetype end = i;
+        while (end < windowEnd && !isBlank(line[end]))
+            ++end;
+        const bool goesOn = end < line.size() && !isBlank(line[end]);
+        const QStringView run = line.sliced(i, end - i);
+        i = end;
+        if (!goesOn && run.size() <= m_limits.visibleChars) {
+            take(run, run.size());
+            return;
+        }
+        // Long enough to hold a piece wider than the text area: find where lines may break in it.
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, run.data(), run.size());
+        qsizetype start = 0;
+        while (start < run.size() && !full()) {
+            qsizetype next = finder.toNextBoundary();
+            if (next <= start || next > run.size())
+                next = run.size();
+            const QStringView piece = run.sliced(start, next - start);
+            if (take(piece, m_limits.visibleChars) < piece.size() && !full()) {
+                // The piece runs off the text area. A zero-width space keeps the break after it,
+                // lost with the piece's end, so what follows still starts the next line.
+                m_out.append(QChar(0x200B));
+                m_escaped = false;
+                if (next == run.size() && goesOn) {
+                    // Its end lies past the window: skip the rest of the word.
+                    while (i < line.size() && !isBlank(line[i]))
+                        ++i;
+                    return;
+                }
+            }
+            start = next;
+        }
+    }
+
+    // Appends from text while the budgets last and at most limit units; returns the characters
+    // taken. An "&" is no unit: it only marks the next character.
+    qsizetype take(QStringView text, qsizetype limit)
+    {
+        qsizetype n = 0;
+        qsizetype units = 0;
+        for (; n < text.size() && !full(); ++n) {
+            const QChar c = text[n];
+            const bool marker = !m_escaped && c == u'&';
+            const int unit = (!marker && takesWidth(c)) ? 1 : 0;
+            if (units + unit > limit)
+                break;
+            m_escaped = marker;
+            units += unit;
+            m_units += unit;
+            ++m_raw;
+        }
+        m_out.append(text.first(n));
+        return n;
+    }
+
+    QString& m_out;
+    const CutLimits m_limits;
+    const qsizetype m_unitBudget;
+    const qsizetype m_rawBudget;
+    qsizetype m_units = 0;
+    qsizetype m_raw = 0;
+    bool m_escaped = false;
+};
+
+// The part of text that can be visible: the first lines that fit, each cut where it can no longer
+// show. Laid out, it gives the same picture in the text area as the whole text.
+QString visiblePart(const QString& text, const CutLimits& limits)
+{
+    const qsizetype perLine = LineCut::unitsPerLine(limits);
+    QString out;
+    qsizetype linesLeft = limits.maxLines;
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype lf = text.indexOf(u'\n', pos);
+        const qsizetype lineEnd = lf < 0 ? text.size() : lf;
+        LineCut cut(out, limits, linesLeft);
+        const qsizetype units = cut.run(QStringView(text).sliced(pos, lineEnd - pos));
+        linesLeft -= std::max<qsizetype>(1, (units + perLine - 1) / perLine);
+        // A line cut short still ends in a break, so that its trailing blanks hang as they do
+        // where the text goes on; at the end of the text they would widen it.
+        if (lf >= 0 || cut.full())
+            out.append(u'\n');
+        if (lf < 0 || linesLeft <= 0)
+            break;
+        pos = lf + 1;
+    }
+    return out;
+}
+
+// The message text. A QLabel so that a screen reader meets it as static text; it draws itself,
+// as plain text with the "&" rule, and lays out only the part that can show.
+class MessageText final : public QLabel
+{
+public:
+    MessageText(const QString& text, QWidget* parent) : QLabel(parent), m_text(text)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    // Lines wrap at wrapWidth; the area grows no larger than maxSize, the rest is not drawn.
+    void setLimits(int wrapWidth, QSize maxSize)
+    {
+        m_wrapWidth = std::max(1, wrapWidth);
+        m_maxSize = maxSize.expandedTo(QSize(1, 1));
+        relayout();
+    }
+
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(QRect(0, 0, wrapWidth(), kUnboundedHeight), kTextFlags, m_shown);
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            relayout();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    int wrapWidth() const { return std::min(m_wrapWidth, m_maxSize.width()); }
+
+    void relayout()
+    {
+        const QFontMetrics fm = fontMetrics();
+        int narrowest = fm.horizontalAdvance(QChar(u' '));
+        for (char16_t c = 0x21; c < 0x7F; ++c)
+            narrowest = std::min(narrowest, fm.horizontalAdvance(QChar(c)));
+        narrowest = std::max(1, narrowest);
+        const CutLimits limits{m_maxSize.height() / std::max(1, fm.lineSpacing()) + 2,
+                               wrapWidth() / narrowest + 1, m_maxSize.width() / narrowest + 1};
+        m_shown = visiblePart(m_text, limits);
+        const QRect bounds =
+            fm.boundingRect(QRect(0, 0, wrapWidth(), kUnboundedHeight), kTextFlags, m_shown);
+        m_size = bounds.size().boundedTo(m_maxSize).expandedTo(QSize(0, 0));
+        setAccessibleName(displayedText(m_shown));
+        updateGeometry();
+        update();
+    }
+
+    const QString m_text;
+    int m_wrapWidth = 1;
+    QSize m_maxSize{1, 1};
+    QString m_shown;
+    QSize m_size;
+};
+
+QStyle::StandardPixmap iconOf(DialogKind kind)
+{
+    switch (kind) {
+    case DialogKind::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case DialogKind::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case DialogKind::Information:
+        return QStyle::SP_MessageBoxInformation;
+    case DialogKind::Confirmation:
+    case DialogKind::Custom:
+        break;
+    }
+    return QStyle::SP_MessageBoxQuestion;
+}
+
+} // namespace
+
+MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonSet buttons,
+                             QWidget* parent, const QString& title)
+    : QDialog(parent), m_set(buttons), m_screen(parent ? parent->screen() : screen())
+{
+    setWindowTitle(title.isNull() ? dialogTitle(kind, QCoreApplication::applicationName()) : title);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    setFont(QApplication::font("QMessageBox"));
+
+    const QFontMetrics fm = fontMetrics();
+    const int unit = std::max(1, fm.averageCharWidth());
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setSpacing(fm.height());
+    auto* top = new QHBoxLayout;
+    top->setSpacing(2 * unit);
+    layout->addLayout(top);
+
+    int iconWidth = 0;
+    if (kind != DialogKind::Custom) {
+        const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        auto* icon = new QLabel(this);
+        icon->setObjectName(QStringLiteral("icon"));
+        icon->setPixmap(style()
+                            ->standardIcon(iconOf(kind), nullptr, this)
+                            .pixmap(QSize(size, size), devicePixelRatio()));
+        top->addWidget(icon, 0, Qt::AlignTop);
+        iconWidth = icon->sizeHint().width() + top->spacing();
+    }
+    auto* message = new MessageText(text, this);
+    message->setObjectName(QStringLiteral("text"));
+    top->addWidget(message, 0, Qt::AlignTop);
+    top->addStretch(1);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(unit);
+    row->addStretch(1);
+    QPushButton* first = nullptr;
+    QSize buttonSize;
+    for (int i = 0; i < kButtonCount; ++i) {
+        const auto b = DialogButton(i);
+        if (!buttons.contains(b))
+            continue;
+        auto* button = new QPushButton(buttonCaption(b), this);
+        // Enter is ours to route (keyPressEvent); a focused button must not turn default.
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, b] { press(b); });
+        row->addWidget(button);
+        m_buttons[i] = button;
+        buttonSize = buttonSize.expandedTo(button->sizeHint());
+        if (!first)
+            first = button;
+    }
+    row->addStretch(1);
+    int rowHeight = 0;
+    if (first) {
+        layout->addLayout(row);
+        for (QPushButton* button : m_buttons)
+            if (button)
+                button->setFixedSize(buttonSize);
+        rowHeight = buttonSize.height() + layout->spacing();
+        if (const std::optional<DialogButton> def = defaultButton(buttons)) {
+            m_buttons[int(*def)]->setDefault(true);
+            first = m_buttons[int(*def)];
+        }
+        first->setFocus(Qt::OtherFocusReason);
+    } else {
+        delete row;
+    }
+
+    // The window frame is not known before the dialog is shown: leave room for a title bar.
+    const QRect available = m_screen ? m_screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int screenWidth = m_screen ? m_screen->geometry().width() : available.width();
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QMargins margins = layout->contentsMargins();
+    const QSize maxText(available.width() - frame - margins.left() - margins.right() - iconWidth,
+                        available.height() - frame - titleBar - margins.top() - margins.bottom() -
+                            rowHeight);
+    message->setLimits(screenWidth / 2, maxText);
+}
+
+QPushButton* MessageDialog::button(DialogButton b) const
+{
+    const int i = int(b);
+    return i < kButtonCount ? m_buttons[i] : nullptr;
+}
+
+void MessageDialog::press(DialogButton b)
+{
+    // Help would ask for help on context 0; with no help file nothing happens.
+    if (b == DialogButton::Help)
+        return;
+    m_pressed = b;
+    accept();
+}
+
+void MessageDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (enter && plain) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        const bool ours = focused && std::find(std::begin(m_buttons), std::end(m_buttons),
+                                               focused) != std::end(m_buttons);
+        if (ours)
+            focused->click();
+        else if (const std::optional<DialogButton> def = defaultButton(m_set))
+            m_buttons[int(*def)]->click();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Cancel)) {
+        // Without a cancel button Esc does nothing; QDialog would reject.
+        if (const std::optional<DialogButton> cancel = cancelButton(m_set))
+            m_buttons[int(*cancel)]->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void MessageDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_pressed.reset();
+    if (m_screen) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(m_screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,585 @@
+// Mivonel — the standard message dialog: buttons and keys, title and icon, how the text is shown.
+#include "platform/messagedialog.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using platform::DialogButton;
+using platform::DialogButtonSet;
+using platform::DialogKind;
+using platform::MessageDialog;
+
+namespace {
+
+constexpr int kStaysOpen = -1;
+constexpr int kNothingPressed = -2;
+
+DialogButtonSet setOf(const QList<int>& buttons)
+{
+    DialogButtonSet set;
+    for (int b : buttons)
+        set.include(DialogButton(b));
+    return set;
+}
+
+int code(std::optional<DialogButton> pressed)
+{
+    return pressed ? int(*pressed) : kNothingPressed;
+}
+
+QWidget* textArea(const MessageDialog& dialog)
+{
+    return dialog.findChild<QLabel*>(QStringLiteral("text"));
+}
+
+QLabel* iconOf(const MessageDialog& dialog)
+{
+    return dialog.findChild<QLabel*>(QStringLiteral("icon"));
+}
+
+// The dialog's buttons from left to right.
+QList<QPushButton*> buttonsInRow(const MessageDialog& dialog)
+{
+    QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(),
+              [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    return buttons;
+}
+
+// Opens a dialog, lets act press keys, and tells which button closed it (kStaysOpen when it did
+// not close). The key goes where the system sends it: to the focused widget, else the dialog.
+int outcome(DialogButtonSet set, const std::function<void(MessageDialog&)>& act)
+{
+    MessageDialog dialog(QStringLiteral("Text"), DialogKind::Information, set);
+    dialog.open();
+    act(dialog);
+    if (dialog.isVisible()) {
+        dialog.close();
+        return kStaysOpen;
+    }
+    return code(dialog.pressed());
+}
+
+void pressKey(MessageDialog& dialog, Qt::Key key)
+{
+    QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+    QTest::keyClick(target, key);
+}
+
+QSize availableSize()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry().size();
+}
+
+int halfScreenWidth()
+{
+    return QGuiApplication::primaryScreen()->geometry().width() / 2;
+}
+
+constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
+
+// The largest text area a dialog of this kind and buttons gets: a text too wide and too long.
+QSize largestTextArea(DialogKind kind, DialogButtonSet buttons)
+{
+    MessageDialog dialog((QString(2000, u'x') + u'\n').repeated(100), kind, buttons);
+    dialog.adjustSize();
+    return textArea(dialog)->size();
+}
+
+QChar narrowestCharacter(const QFontMetrics& fm)
+{
+    QChar narrowest(u'x');
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        if (c != u'&' && fm.horizontalAdvance(QChar(c)) < fm.horizontalAdvance(narrowest))
+            narrowest = QChar(c);
+    return narrowest;
+}
+
+} // namespace
+
+class tst_MessageDialog : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Mivonel Test")); }
+
+    void cleanup()
+    {
+        // Every dialog is gone once its test ends.
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void buttonSets_data()
+    {
+        QTest::addColumn<QList<int>>("given");
+        QTest::addColumn<QList<int>>("order");
+        QTest::addColumn<int>("enter");
+        QTest::addColumn<int>("escape");
+        QTest::addColumn<int>("enterWithoutFocus");
+        const int Yes = 0, No = 1, OK = 2, Cancel = 3, Abort = 4, Retry = 5, Ignore = 6, All = 7,
+                  NoToAll = 8, YesToAll = 9, Help = 10;
+        const int none = kStaysOpen;
+        QTest::newRow("OK alone") << QList<int>{OK} << QList<int>{OK} << OK << OK << OK;
+        QTest::newRow("Yes and No")
+            << QList<int>{No, Yes} << QList<int>{Yes, No} << Yes << No << Yes;
+        QTest::newRow("Abort Retry Ignore: no cancel button")
+            << QList<int>{Ignore, Retry, Abort} << QList<int>{Abort, Retry, Ignore} << Retry << none
+            << Retry;
+        const QList<int> nine{Yes, No, OK, Cancel, Abort, Retry, Ignore, All, Help};
+        QList<int> backwards = nine;
+        std::reverse(backwards.begin(), backwards.end());
+        QTest::newRow("all nine") << backwards << nine << OK << Cancel << OK;
+        QTest::newRow("Help alone") << QList<int>{Help} << QList<int>{Help} << none << none << none;
+        QTest::newRow("Yes and OK: OK is both")
+            << QList<int>{Yes, OK} << QList<int>{Yes, OK} << OK << OK << OK;
+        QTest::newRow("Cancel and Retry")
+            << QList<int>{Retry, Cancel} << QList<int>{Cancel, Retry} << Retry << Cancel << Retry;
+        // No default: Enter presses the first button, which has the focus.
+        QTest::newRow("Abort and Ignore")
+            << QList<int>{Ignore, Abort} << QList<int>{Abort, Ignore} << Abort << none << none;
+        QTest::newRow("to-all buttons")
+            << QList<int>{YesToAll, NoToAll, All, No} << QList<int>{No, All, NoToAll, YesToAll}
+            << No << No << none;
+    }
+    void buttonSets()
+    {
+        QFETCH(QList<int>, given);
+        QFETCH(QList<int>, order);
+        QFETCH(int, enter);
+        QFETCH(int, escape);
+        QFETCH(int, enterWithoutFocus);
+        const DialogButtonSet set = setOf(given);
+
+        {
+            MessageDialog dialog(
+                QStringLiteral("A message wide enough to be wider than a row of one button"),
+                DialogKind::Warning, set);
+            dialog.open();
+            const QList<QPushButton*> row = buttonsInRow(dialog);
+            QCOMPARE(row.size(), order.size());
+            const QRect text = textArea(dialog)->geometry();
+            const QRect icon = iconOf(dialog)->geometry();
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                QCOMPARE(row[i], dialog.button(DialogButton(order[i])));
+                QCOMPARE(row[i]->size(), row[0]->size());
+                QCOMPARE(row[i]->y(), row[0]->y());
+                QVERIFY(row[i]->y() > text.bottom() && row[i]->y() > icon.bottom());
+                if (i > 0)
+                    QVERIFY(row[i]->x() > row[i - 1]->geometry().right());
+            }
+            const int left = row.first()->x();
+            const int right = dialog.width() - 1 - row.last()->geometry().right();
+            QVERIFY2(qAbs(left - right) <= 1,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(left).arg(right)));
+            const std::optional<DialogButton> def = platform::defaultButton(set);
+            QCOMPARE(dialog.focusWidget(), dialog.button(def ? *def : DialogButton(order[0])));
+            dialog.close();
+        }
+
+        QCOMPARE(outcome(set, [](MessageDialog& d) { pressKey(d, Qt::Key_Return); }), enter);
+        QCOMPARE(outcome(set, [](MessageDialog& d) { pressKey(d, Qt::Key_Enter); }), enter);
+        QCOMPARE(outcome(set, [](MessageDialog& d) { pressKey(d, Qt::Key_Escape); }), escape);
+        QCOMPARE(outcome(set,
+                         [](MessageDialog& d) {
+                             if (QWidget* focused = d.focusWidget())
+                                 focused->clearFocus();
+                             QTest::keyClick(&d, Qt::Key_Return);
+                         }),
+                 enterWithoutFocus);
+    }
+
+    void captionsInOrder()
+    {
+        MessageDialog dialog(QString(), DialogKind::Confirmation, DialogButtonSet(0x7FF));
+        dialog.open();
+        QStringList captions;
+        for (QPushButton* button : buttonsInRow(dialog))
+            captions << button->text();
+        QCOMPARE(captions, (QStringList{"&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry",
+                                        "&Ignore", "&All", "N&o to All", "Y&es to All", "&Help"}));
+        dialog.close();
+    }
+
+    void focusedButtonTakesEnter()
+    {
+        const DialogButtonSet nine = DialogButtonSet::allNine();
+        QCOMPARE(outcome(nine,
+                         [](MessageDialog& d) {
+                             d.button(DialogButton::Abort)->setFocus();
+                             pressKey(d, Qt::Key_Return);
+                         }),
+                 int(DialogButton::Abort));
+        QCOMPARE(outcome(nine,
+                         [](MessageDialog& d) {
+                             d.button(DialogButton::Help)->setFocus();
+                             pressKey(d, Qt::Key_Return);
+                         }),
+                 kStaysOpen);
+        // Focus on a button does not change what Esc does.
+        QCOMPARE(outcome(nine,
+                         [](MessageDialog& d) {
+                             d.button(DialogButton::Yes)->setFocus();
+                             pressKey(d, Qt::Key_Escape);
+                         }),
+                 int(DialogButton::Cancel));
+    }
+
+    void accessKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Alt+Y") << int(Qt::Key_Y) << int(DialogButton::Yes);
+        QTest::newRow("Alt+N") << int(Qt::Key_N) << int(DialogButton::No);
+        QTest::newRow("Alt+O") << int(Qt::Key_O) << int(DialogButton::NoToAll);
+        QTest::newRow("Alt+E") << int(Qt::Key_E) << int(DialogButton::YesToAll);
+        QTest::newRow("Alt+R") << int(Qt::Key_R) << int(DialogButton::Retry);
+    }
+    void accessKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        MessageDialog dialog(QStringLiteral("Text"), DialogKind::Confirmation,
+                             DialogButtonSet(0x7FF));
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(&dialog, Qt::Key(key), Qt::AltModifier);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(code(dialog.pressed()), expected);
+    }
+
+    void helpKeepsTheDialogOpen()
+    {
+        MessageDialog dialog(QStringLiteral("Text"), DialogKind::Information,
+                             DialogButtonSet::allNine());
+        dialog.open();
+        dialog.button(DialogButton::Help)->click();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.pressed(), std::nullopt);
+        dialog.button(DialogButton::Ignore)->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.pressed(), DialogButton::Ignore);
+    }
+
+    void closeBoxCloses_data()
+    {
+        QTest::addColumn<quint16>("buttons");
+        QTest::newRow("no buttons") << quint16(0);
+        QTest::newRow("all nine") << DialogButtonSet::allNine().bits();
+    }
+    void closeBoxCloses()
+    {
+        QFETCH(quint16, buttons);
+        MessageDialog dialog(QString(), DialogKind::Error, DialogButtonSet(buttons));
+        const bool noButtons = dialog.findChildren<QPushButton*>().isEmpty();
+        QCOMPARE(noButtons, buttons == 0);
+        QTimer::singleShot(0, &dialog, [&dialog, noButtons] {
+            if (noButtons) {
+                // Esc and Enter do nothing; only the close box closes.
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+                QTest::keyClick(&dialog, Qt::Key_Return);
+                QVERIFY(dialog.isVisible());
+            }
+            dialog.close();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(dialog.pressed(), std::nullopt);
+    }
+
+    void execReturnsWithThePressedButton()
+    {
+        MessageDialog dialog(QStringLiteral("Go on?"), DialogKind::Confirmation,
+                             {DialogButton::Yes, DialogButton::No});
+        QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(dialog.pressed(), DialogButton::No);
+        // Shown again, it forgets the last answer until a button is used.
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            QCOMPARE(dialog.pressed(), std::nullopt);
+            dialog.close();
+        });
+        dialog.exec();
+        QCOMPARE(dialog.pressed(), std::nullopt);
+    }
+
+    void titleAndIcon_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expectedTitle");
+        QTest::addColumn<int>("icon"); // -1: none
+        QTest::newRow("Warning") << int(DialogKind::Warning) << QString() << "Warning"
+                                 << int(QStyle::SP_MessageBoxWarning);
+        QTest::newRow("Error") << int(DialogKind::Error) << QString() << "Error"
+                               << int(QStyle::SP_MessageBoxCritical);
+        QTest::newRow("Information") << int(DialogKind::Information) << QString() << "Information"
+                                     << int(QStyle::SP_MessageBoxInformation);
+        QTest::newRow("Confirmation") << int(DialogKind::Confirmation) << QString() << "Confirm"
+                                      << int(QStyle::SP_MessageBoxQuestion);
+        QTest::newRow("Custom") << int(DialogKind::Custom) << QString() << "Mivonel Test" << -1;
+        QTest::newRow("title given") << int(DialogKind::Error) << "Mivonel"
+                                     << "Mivonel" << int(QStyle::SP_MessageBoxCritical);
+        QTest::newRow("empty title given") << int(DialogKind::Warning) << ""
+                                           << "" << int(QStyle::SP_MessageBoxWarning);
+    }
+    void titleAndIcon()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, expectedTitle);
+        QFETCH(int, icon);
+        MessageDialog dialog(QStringLiteral("Some text"), DialogKind(kind), {DialogButton::OK},
+                             nullptr, title);
+        dialog.open();
+        QCOMPARE(dialog.windowTitle(), expectedTitle);
+        QLabel* shown = iconOf(dialog);
+        if (icon < 0) {
+            QCOMPARE(shown, nullptr);
+            QVERIFY(dialog.findChildren<QLabel*>().size() == 1);
+        } else {
+            QVERIFY(shown);
+            const int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+            const QImage expected = dialog.style()
+                                        ->standardIcon(QStyle::StandardPixmap(icon))
+                                        .pixmap(QSize(size, size))
+                                        .toImage();
+            QCOMPARE(shown->pixmap().toImage(), expected);
+            // Top left, the text to its right.
+            const QRect text = textArea(dialog)->geometry();
+            QVERIFY(shown->geometry().right() < text.left());
+            QCOMPARE(shown->y(), text.y());
+            QVERIFY(shown->x() < dialog.width() / 4);
+        }
+        dialog.close();
+    }
+
+    void displayedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("marker dropped") << "a&b"
+                                        << "ab";
+        QTest::newRow("doubled shows one") << "a&&b"
+                                           << "a&b";
+        QTest::newRow("three: one shown, one marks") << "a&&&b"
+                                                     << "a&b";
+        QTest::newRow("trailing marker") << "ab&"
+                                         << "ab";
+        QTest::newRow("marks a space") << "& x"
+                                       << " x";
+        QTest::newRow("marks a line break") << "a&\r\nb"
+                                            << "a\r\nb";
+        QTest::newRow("only markers") << "&&&&"
+                                      << "&&";
+        QTest::newRow("markup untouched") << "<b>x</b>"
+                                          << "<b>x</b>";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void displayedText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::displayedText(text), shown);
+    }
+
+    void screenReaderReadsTheDialog()
+    {
+        const QString text = QStringLiteral("Save <b>now</b>?\r\nFile & folder, R&&D");
+        MessageDialog dialog(text, DialogKind::Confirmation,
+                             {DialogButton::Yes, DialogButton::NoToAll});
+        dialog.open();
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dialog);
+        QVERIFY(window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Confirm"));
+        QStringList statics;
+        QStringList buttons;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            if (child->role() == QAccessible::StaticText)
+                statics << child->text(QAccessible::Name);
+            else if (child->role() == QAccessible::PushButton)
+                buttons << child->text(QAccessible::Name);
+        }
+        QCOMPARE(statics, QStringList{QStringLiteral("Save <b>now</b>?\r\nFile  folder, R&D")});
+        QCOMPARE(buttons, (QStringList{"Yes", "No to All"}));
+        dialog.close();
+    }
+
+    void markupIsShownAsCharacters()
+    {
+        const QString markup = QStringLiteral("<b>x</b>");
+        MessageDialog dialog(markup, DialogKind::Information, {});
+        dialog.adjustSize();
+        const QWidget* area = textArea(dialog);
+        QVERIFY(qAbs(area->width() - area->fontMetrics().horizontalAdvance(markup)) <= 1);
+        QCOMPARE(area->accessibleName(), markup);
+    }
+
+    void linesAndTabs()
+    {
+        const auto areaOf = [](const QString& text) {
+            MessageDialog dialog(text, DialogKind::Information, {});
+            dialog.adjustSize();
+            return textArea(dialog)->size();
+        };
+        const QSize one = areaOf(QStringLiteral("x"));
+        QCOMPARE(areaOf(QStringLiteral("one\r\ntwo\nthree")).height(),
+                 areaOf(QStringLiteral("x\nx\nx")).height());
+        QVERIFY(areaOf(QStringLiteral("x\nx\nx")).height() >= 3 * one.height());
+        QCOMPARE(areaOf(QStringLiteral("a\r\nb")).height(),
+                 areaOf(QStringLiteral("a\nb")).height());
+        QVERIFY(areaOf(QStringLiteral("a\tb")).width() >
+                areaOf(QStringLiteral("a  b")).width() + 20);
+        QCOMPARE(areaOf(QString()).width(), 0);
+    }
+
+    void longLineWrapsAtHalfTheScreen()
+    {
+        const QString text = QStringLiteral("A rather ordinary sentence. ").repeated(100);
+        MessageDialog dialog(text, DialogKind::Warning, {DialogButton::OK});
+        dialog.open();
+        const QWidget* area = textArea(dialog);
+        QVERIFY(area->width() <= halfScreenWidth());
+        QVERIFY(area->width() > halfScreenWidth() * 3 / 4);
+        QVERIFY(area->height() > 10 * area->fontMetrics().height());
+        // The icon and margins on the left, a margin on the right.
+        QVERIFY(dialog.width() <= halfScreenWidth() + 2 * area->x());
+        dialog.close();
+    }
+
+    void centredOnTheScreen()
+    {
+        MessageDialog dialog(QStringLiteral("Centred"), DialogKind::Information,
+                             {DialogButton::OK});
+        dialog.open();
+        const QPoint offset = dialog.geometry().center() -
+                              QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        QVERIFY(dialog.isModal());
+        dialog.close();
+    }
+
+    void hugeTextFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fillsTheHeight");
+        QTest::addColumn<QString>("alsoShown");
+        const qsizetype megabytes = 5 * 1024 * 1024;
+        QTest::newRow("one word") << QString(megabytes, u'x') << false << QString();
+        QTest::newRow("many lines")
+            << QStringLiteral("A line of the message\r\n").repeated(megabytes / 23) << true
+            << QString();
+        QTest::newRow("one line of words")
+            << QStringLiteral("word ").repeated(megabytes / 5) << true << QString();
+        QTest::newRow("a word of megabytes, then a line")
+            << QString(megabytes, u'x') + QStringLiteral("\r\nSecond line") << false
+            << "Second line";
+        QTest::newRow("blanks of megabytes between words")
+            << QStringLiteral("First") + QString(megabytes, u' ') + QStringLiteral("Second")
+            << false << "Second";
+        QTest::newRow("ideographs") << QString(megabytes, QChar(0x4E2D)) << true << QString();
+    }
+    void hugeTextFitsTheScreen()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fillsTheHeight);
+        QFETCH(QString, alsoShown);
+        MessageDialog dialog(text, DialogKind::Information, DialogButtonSet::allNine());
+        dialog.open();
+        const QSize available = availableSize();
+        QVERIFY(dialog.width() <= available.width());
+        QVERIFY(dialog.height() <= available.height());
+        if (fillsTheHeight)
+            QVERIFY(dialog.height() > available.height() * 3 / 4);
+        // Only a part, bounded by the screen, was laid out and is read out.
+        const QString read = textArea(dialog)->accessibleName();
+        QVERIFY(read.size() < 200'000);
+        QVERIFY(text.startsWith(read.left(100)));
+        if (!alsoShown.isEmpty())
+            QVERIFY(read.contains(alsoShown));
+        dialog.close();
+    }
+
+    // Texts whose whole layout is still affordable: the text area must look exactly as if the
+    // whole text had been laid out.
+    void partLaidOutLooksLikeTheWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("many short lines")
+            << QStringLiteral("Line of the message\r\n").repeated(3000);
+        QTest::newRow("one long line of words")
+            << QStringLiteral("lorem ipsum dolor sit amet ").repeated(4000);
+        QTest::newRow("long words among short ones")
+            << (QStringLiteral("short ") + QString(2000, u'w') + u' ').repeated(40);
+        QTest::newRow("a long word, then words on its line")
+            << QString(100'000, u'x') + QStringLiteral(" after the word\r\nnext line");
+        QTest::newRow("a word longer than is looked at, then words")
+            << QString(400'000, u'x') + QStringLiteral(" after the word\r\nnext line");
+        const QChar narrow = narrowestCharacter(QFontMetrics(QApplication::font("QMessageBox")));
+        QTest::newRow("long words of the narrowest character")
+            << (QString(3000, narrow) + u' ').repeated(100);
+        QTest::newRow("long pieces broken at hyphens") << (QString(1500, u'y') + u'-').repeated(60);
+        QTest::newRow("ideographs") << QString(60'000, QChar(0x4E2D));
+        QTest::newRow("ideographs in short lines")
+            << (QString(30, QChar(0x4E2D)) + QStringLiteral("\n")).repeated(2000);
+        QTest::newRow("blanks hanging at line ends")
+            << (QStringLiteral("a") + QString(3000, u' ') + QStringLiteral("b\t\t")).repeated(100);
+        QTest::newRow("leading blanks") << QString(4000, u' ') + QStringLiteral("word");
+        QTest::newRow("tabs") << QStringLiteral("\tx").repeated(20'000);
+        QTest::newRow("ampersands") << QStringLiteral("&&&&a&b ").repeated(10'000);
+        QTest::newRow("combining accents") << (QStringLiteral("e") + QChar(0x301)).repeated(40'000);
+        QTest::newRow("long lines of words")
+            << (QStringLiteral("some words ").repeated(300) + QStringLiteral("\r\n")).repeated(100);
+    }
+    void partLaidOutLooksLikeTheWhole()
+    {
+        QFETCH(QString, text);
+        MessageDialog dialog(text, DialogKind::Warning, {DialogButton::OK});
+        dialog.open();
+        QWidget* area = textArea(dialog);
+        // Blanks that end the text widen its bounds, but not the picture.
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1].isSpace())
+            --end;
+        const auto boundsOf = [area](const QString& part) {
+            return area->fontMetrics()
+                .boundingRect(QRect(0, 0, halfScreenWidth(), 1 << 24), kTextFlags, part)
+                .size();
+        };
+        const QSize bounds(boundsOf(text.left(end)).width(), boundsOf(text).height());
+        QCOMPARE(area->size(),
+                 bounds.boundedTo(largestTextArea(DialogKind::Warning, {DialogButton::OK})));
+        const QImage shown = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QImage whole(area->size(), QImage::Format_RGB32);
+        whole.fill(area->palette().color(QPalette::Window));
+        {
+            QPainter painter(&whole);
+            painter.setFont(area->font());
+            painter.setPen(area->palette().color(QPalette::WindowText));
+            painter.drawText(QRect(0, 0, halfScreenWidth(), 1 << 24), kTextFlags, text);
+        }
+        QCOMPARE(shown.size(), whole.size());
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                if (shown.pixel(x, y) != whole.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("differs at %1,%2 of %3x%4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(whole.width())
+                                         .arg(whole.height())));
+        dialog.close();
+    }
+};
+
+QTEST_MAIN(tst_MessageDialog)
+#include "tst_messagedialog.moc"
