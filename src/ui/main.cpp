@@ -142,6 +142,8 @@ void TfrmMain::bindHandlers()
 
     // "&No" and "Ca&ncel" share N, and "&About" shares A with the menu: these go to one control.
     addAccessKey(QKeySequence(Qt::ALT | Qt::Key_N), [u] {
+        if (!u->chkNo->isEnabled())
+            return;
         u->chkNo->setFocus(Qt::ShortcutFocusReason);
         u->chkNo->toggle();
     });
