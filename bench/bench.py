@@ -20,7 +20,7 @@ MIVONEL = os.path.join(BUILD, "src", "app", "mivonel")
 MINIMAL_QT = os.path.join(BUILD, "bench", "minimal_qt")
 BUSYWAIT = os.path.join(BUILD, "bench", "busywait")
 
-REPEAT = int(os.environ.get("REPEAT", "20"))
+REPEAT = int(os.environ.get("REPEAT", "30"))
 WAIT_REPEAT = int(os.environ.get("WAIT_REPEAT", "3"))
 WAIT_SECONDS = int(os.environ.get("WAIT_SECONDS", "5"))
 LATE_REPEAT = int(os.environ.get("LATE_REPEAT", "10"))
@@ -178,7 +178,7 @@ def main():
     for name, _ in waits:
         rss = [s[2] for s in waited[name]]
         row("CPU s per wall s, %d s wait" % WAIT_SECONDS, name, [s[0] for s in waited[name]],
-            "%.4f", rss=None if None in rss else rss)
+            "%.5f", rss=None if None in rss else rss)
     for name, _ in waits:
         row("ms late after the %d s wait" % WAIT_SECONDS, name, [s[1] for s in waited[name]],
             "%.1f")
