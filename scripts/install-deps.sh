@@ -11,6 +11,10 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth openbox xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
              python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base)
 fi
+if [ "${1:-}" = "--bench" ]; then
+  # bench/run: its X server and session bus, the Xlib of its window watcher, and the peer tools.
+  packages+=(xvfb xauth dbus dbus-x11 at-spi2-core libx11-dev python3 zenity x11-apps yad)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
