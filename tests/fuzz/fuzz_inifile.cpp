@@ -4,7 +4,6 @@
 #include "platform/inifile.h"
 
 #include <QList>
-#include <QRegularExpression>
 #include <QSet>
 
 using namespace platform;
@@ -35,7 +34,7 @@ QString trimmedBlanks(QString text)
 QString usableName(const QByteArray& raw, const char* fallback)
 {
     QString name = QString::fromUtf8(raw);
-    name.remove(QRegularExpression(QStringLiteral("[\\r\\n\\[\\]=;]")));
+    name.removeIf([](QChar c) { return QStringView(u"\r\n[]=;").contains(c); });
     name = trimmedBlanks(name);
     return name.isEmpty() ? QString::fromLatin1(fallback) : name;
 }
