@@ -107,7 +107,7 @@ int Application::run(const std::function<void()>& onFirstTurn)
     QEventLoop loop;
     m_loop = &loop;
     QMetaObject::invokeMethod(
-        &loop, [this, onFirstTurn] { runGuarded(onFirstTurn); }, Qt::QueuedConnection);
+        &loop, [onFirstTurn] { runGuarded(onFirstTurn); }, Qt::QueuedConnection);
     // A nested loop (a modal dialog) is not ended by exiting this one: only this loop's exec()
     // returns, and only once control is back here.
     if (!m_terminated)

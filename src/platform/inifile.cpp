@@ -389,7 +389,9 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
     };
     // One line per key: a key given twice takes the later value.
     QList<Pending> pending;
-    for (const auto& [key, value] : entries) {
+    for (const auto& entry : entries) {
+        const QString& key = entry.first;
+        const QString& value = entry.second;
         const auto same = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
             return p.key.compare(key, Qt::CaseInsensitive) == 0;
         });

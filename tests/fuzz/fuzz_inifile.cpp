@@ -1,0 +1,130 @@
+// Mivonel — fuzzing the profile file service: a write of one key changes nothing else a reader can
+// see, and the written value reads back as written.
+#include "fuzzsupport.h"
+#include "platform/inifile.h"
+
+#include <QList>
+#include <QSet>
+
+using namespace platform;
+using fuzzsupport::check;
+using fuzzsupport::show;
+
+namespace {
+
+QByteArray trimmedBlanks(QByteArray text)
+{
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove(0, 1);
+    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t'))
+        text.chop(1);
+    return text;
+}
+
+QString trimmedBlanks(QString text)
+{
+    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
+        text.remove(0, 1);
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.chop(1);
+    return text;
+}
+
+// A name a writer can use: one line, no brackets, no "=", no comment start, no outer blanks.
+QString usableName(const QByteArray& raw, const char* fallback)
+{
+    QString name = QString::fromUtf8(raw);
+    name.removeIf([](QChar c) { return QStringView(u"\r\n[]=;").contains(c); });
+    name = trimmedBlanks(name);
+    return name.isEmpty() ? QString::fromLatin1(fallback) : name;
+}
+
+// The section and key names the content mentions, found independently of the service's reader.
+void namesIn(const QByteArray& content, QList<QString>& sections, QList<QString>& keys)
+{
+    QSet<QString> seenSections, seenKeys;
+    QByteArray text = content;
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QByteArray line = trimmedBlanks(rawLine);
+        if (line.startsWith('[')) {
+            QByteArray name = line.mid(1);
+            const qsizetype close = name.indexOf(']');
+            if (close >= 0)
+                name.truncate(close);
+            const QString decoded = ini::decodeValue(trimmedBlanks(name));
+            if (!seenSections.contains(decoded) && sections.size() < 12) {
+                seenSections.insert(decoded);
+                sections.append(decoded);
+            }
+        } else if (const qsizetype eq = line.indexOf('='); eq >= 0) {
+            const QString decoded = ini::decodeValue(trimmedBlanks(line.left(eq)));
+            if (!seenKeys.contains(decoded) && keys.size() < 12) {
+                seenKeys.insert(decoded);
+                keys.append(decoded);
+            }
+        }
+    }
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzzsupport::Fields fields(data, size);
+    const QByteArray content = fields.next();
+    const QString section = usableName(fields.next(), "Message1");
+    const QString key = usableName(fields.next(), "Text");
+    const QString value = QString::fromUtf8(fields.next());
+
+    QList<QString> sections{section};
+    QList<QString> keys{key};
+    namesIn(content, sections, keys);
+
+    struct Probe
+    {
+        QString section, key;
+        std::optional<QByteArray> before;
+    };
+    QList<Probe> probes;
+    for (const QString& s : sections)
+        for (const QString& k : keys) {
+            if (sameName(s, section) && sameName(k, key))
+                continue;
+            probes.append({s, k, ini::findValue(content, s, k)});
+        }
+    for (const QString& s : sections)
+        (void)ini::decodeValue(ini::findValue(content, s, key).value_or(QByteArray()));
+
+    const QByteArray updated = ini::updateValues(content, section, {{key, value}});
+
+    const std::optional<QByteArray> written = ini::findValue(updated, section, key);
+    check(written.has_value(), "the written key is missing",
+          show(content) + QStringLiteral("\n-> ") + show(updated));
+    QString expected = value;
+    expected.replace(u'\r', u'^').replace(u'\n', u'^');
+    expected = trimmedBlanks(expected);
+    check(ini::decodeValue(*written) == expected, "the written value reads back differently",
+          show(updated) + QStringLiteral("\nvalue ") + show(value.toUtf8()) +
+              QStringLiteral("\nread ") + show(*written));
+
+    for (const Probe& p : probes) {
+        const auto after = ini::findValue(updated, p.section, p.key);
+        check(after == p.before, "another key changed",
+              u'[' + p.section + QStringLiteral("] ") + p.key + QStringLiteral("\nbefore ") +
+                  show(p.before.value_or("<none>")) + QStringLiteral("\nafter ") +
+                  show(after.value_or("<none>")) + QStringLiteral("\ncontent ") + show(content) +
+                  QStringLiteral("\nupdated ") + show(updated));
+    }
+
+    // Writing the same value again changes nothing.
+    check(ini::updateValues(updated, section, {{key, value}}) == updated,
+          "a second identical write changed the file", show(updated));
+    return 0;
+}
