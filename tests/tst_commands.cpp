@@ -1,6 +1,6 @@
 // Mivonel — the editor's commands and the About window, driven as a user drives them.
+#include "editorfixture.h"
 #include "platform/timeformat.h"
-#include "testsupport.h"
 #include "ui/about.h"
 #include "ui/main.h"
 #include "ui_about.h"
@@ -12,26 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using testsupport::AppFixture;
+using testsupport::Editor;
 using Type = platform::DialogRecorder::Type;
 
 namespace {
-
-struct Editor
-{
-    AppFixture fixture;
-    platform::ScopedTimeFormat format{platform::TimeFormat::twentyFourHour()};
-    TfrmMain form;
-    Ui::TfrmMain* u;
-    QTemporaryDir dir;
-
-    Editor() : u(form.ui())
-    {
-        form.show();
-        QApplication::setActiveWindow(&form);
-        (void)QTest::qWaitForWindowActive(&form);
-    }
-};
 
 // Runs check on the About window as soon as it is up; the window must be closed by check.
 void withAbout(const std::function<void(TfrmAbout*)>& check)

@@ -1,8 +1,8 @@
 // Mivonel — saving and loading message definitions through the editor's controls, on real files.
 #include "definition/codes.h"
 #include "definition/commandline.h"
+#include "editorfixture.h"
 #include "platform/timeformat.h"
-#include "testsupport.h"
 #include "ui/main.h"
 #include "ui_main.h"
 
@@ -10,22 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using testsupport::AppFixture;
 using Type = platform::DialogRecorder::Type;
 
 namespace {
 
-struct Editor
+struct Editor : testsupport::Editor
 {
-    AppFixture fixture;
-    platform::ScopedTimeFormat format{platform::TimeFormat::twentyFourHour()};
-    TfrmMain form;
-    Ui::TfrmMain* u;
-    QTemporaryDir dir;
-
-    Editor() : u(form.ui()) {}
-
-    QString file(const QString& name) const { return dir.filePath(name); }
+    Editor() : testsupport::Editor(Show::No) {}
 
     void load(const QString& path, bool commandLine = false)
     {

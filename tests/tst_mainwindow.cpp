@@ -1,6 +1,6 @@
 // Mivonel — the editor window: its controls' reactions, driven as a user drives them.
+#include "editorfixture.h"
 #include "platform/errors.h"
-#include "testsupport.h"
 #include "ui/main.h"
 #include "ui_main.h"
 
@@ -12,23 +12,9 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
-using testsupport::AppFixture;
+using testsupport::Editor;
 
 namespace {
-
-struct Editor
-{
-    AppFixture fixture;
-    TfrmMain form;
-    Ui::TfrmMain* u;
-
-    Editor() : u(form.ui())
-    {
-        form.show();
-        QApplication::setActiveWindow(&form);
-        (void)QTest::qWaitForWindowActive(&form);
-    }
-};
 
 QPoint thumbCentre(QSlider* slider)
 {

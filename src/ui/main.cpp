@@ -562,15 +562,28 @@ void TfrmMain::btnPreviewClick()
     platform::DialogService::current().showMessage(FMessageText, FDialogType, FDialogButtons);
 }
 
-void TfrmMain::btnSaveClick()
+namespace {
+
+// SaveDialog1 and OpenDialog1: one filter, the "cfg" extension added when none is typed, no
+// overwrite prompt, and a file to load need not exist.
+platform::FileDialogOptions configFileDialog(const QString& title, const QString& filter)
 {
     platform::FileDialogOptions options;
-    options.title = QStringLiteral("Save Mivonel Config File");
-    options.filter = QStringLiteral("Message Config File (*.cfg)");
+    options.title = title;
+    options.filter = filter;
     options.defaultSuffix = QStringLiteral("cfg");
     options.fileName = QStringLiteral("msg.cfg");
+    options.mustExist = false;
     options.promptOverwrite = false;
-    const auto path = platform::DialogService::current().saveFile(options);
+    return options;
+}
+
+} // namespace
+
+void TfrmMain::btnSaveClick()
+{
+    const auto path = platform::DialogService::current().saveFile(configFileDialog(
+        QStringLiteral("Save Mivonel Config File"), QStringLiteral("Message Config File (*.cfg)")));
     if (!path)
         return;
     FConfigFileName = *path;
@@ -579,13 +592,8 @@ void TfrmMain::btnSaveClick()
 
 void TfrmMain::btnLoadClick()
 {
-    platform::FileDialogOptions options;
-    options.title = QStringLiteral("Load Mivonel Config File");
-    options.filter = QStringLiteral("Config Files (*.cfg)");
-    options.defaultSuffix = QStringLiteral("cfg");
-    options.fileName = QStringLiteral("msg.cfg");
-    options.mustExist = false;
-    const auto path = platform::DialogService::current().openFile(options);
+    const auto path = platform::DialogService::current().openFile(configFileDialog(
+        QStringLiteral("Load Mivonel Config File"), QStringLiteral("Config Files (*.cfg)")));
     if (!path)
         return;
     FConfigFileName = *path;

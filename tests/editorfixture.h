@@ -1,0 +1,38 @@
+// Mivonel — an editor window under test: a fresh application object, dialogs recorded, the 24-hour
+// time format pinned, and a temporary folder for config files.
+#pragma once
+
+#include "platform/timeformat.h"
+#include "testsupport.h"
+#include "ui/main.h"
+#include "ui_main.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace testsupport {
+
+struct Editor
+{
+    enum class Show { No, Yes };
+
+    AppFixture fixture;
+    platform::ScopedTimeFormat format{platform::TimeFormat::twentyFourHour()};
+    TfrmMain form;
+    Ui::TfrmMain* u;
+    QTemporaryDir dir;
+
+    explicit Editor(Show show = Show::Yes) : u(form.ui())
+    {
+        if (show == Show::No)
+            return;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        (void)QTest::qWaitForWindowActive(&form);
+    }
+
+    QString file(const QString& name) const { return dir.filePath(name); }
+};
+
+} // namespace testsupport
