@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <utility>
 
@@ -362,8 +363,11 @@ std::optional<QByteArray> findValue(const QByteArray& content, const QString& se
 
 QString decodeValue(const QByteArray& raw)
 {
-    if (isValidUtf8(raw))
-        return QString::fromUtf8(QByteArrayView(raw));
+    if (isValidUtf8(raw)) {
+        // fromUtf8 would drop a leading U+FEFF; inside a value or a name it is text.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(raw));
+    }
     return fromCp1252(raw);
 }
 

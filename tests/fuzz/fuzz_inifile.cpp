@@ -30,15 +30,6 @@ QString trimmedBlanks(QString text)
     return text;
 }
 
-// A leading U+FEFF is lost on reading (tests/tst_found.cpp); left out here until that is fixed, so
-// the run goes on to find other faults.
-QString withoutLeadingBom(QString text)
-{
-    while (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-
 // A name a writer can use: one line, no brackets, no "=", no comment start, no outer blanks.
 QString usableName(const QByteArray& raw, const char* fallback)
 {
@@ -46,7 +37,7 @@ QString usableName(const QByteArray& raw, const char* fallback)
     name.removeIf([](QChar c) { return QStringView(u"\r\n[]=;").contains(c); });
     for (QString before; before != name;) {
         before = name;
-        name = trimmedBlanks(withoutLeadingBom(name));
+        name = trimmedBlanks(name);
     }
     return name.isEmpty() ? QString::fromLatin1(fallback) : name;
 }
@@ -94,8 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString section = usableName(fields.next(), "Message1");
     const QString key = usableName(fields.next(), "Text");
     const QString value = QString::fromUtf8(fields.next());
-    if (trimmedBlanks(value).startsWith(QChar(0xFEFF)))
-        return 0;
 
     QList<QString> sections{section};
     QList<QString> keys{key};
