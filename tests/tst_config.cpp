@@ -350,6 +350,49 @@ private Q_SLOTS:
         QCOMPARE(e.fixture.recorder.entries[0].text, QString()); // no Text: message off
     }
 
+    void timeOfDayInTheUsersFormat_data()
+    {
+        QTest::addColumn<bool>("twelveHour");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("24-hour") << false << QByteArray("Time=15:45:00");
+        QTest::newRow("12-hour") << true << QByteArray("Time=3:45:00 PM");
+    }
+    void timeOfDayInTheUsersFormat()
+    {
+        QFETCH(bool, twelveHour);
+        QFETCH(QByteArray, stored);
+        const platform::TimeFormat format = twelveHour ? platform::TimeFormat::twelveHourUs()
+                                                       : platform::TimeFormat::twentyFourHour();
+        Editor e;
+        platform::ScopedTimeFormat pinned(format);
+        e.u->rbtnTime->setChecked(true);
+        e.u->txtTime->setDateTime(46000.0 + (15 * 3600 + 45 * 60) / 86400.0);
+        e.form.FConfigFileName = e.file(QStringLiteral("at.cfg"));
+        e.form.SaveConfig();
+        QVERIFY(testsupport::readAll(e.form.FConfigFileName).contains(stored + '\n'));
+
+        e.u->rbtnMinutes->setChecked(true);
+        e.u->txtTime->setDateTime(46001.25);
+        e.load(e.form.FConfigFileName);
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QVERIFY(e.u->rbtnTime->isChecked());
+        QCOMPARE(qRound64(e.u->txtTime->dateTime() * 86400.0), qRound64(46001.0 * 86400) + 56700);
+    }
+
+    void timeWithoutAColonReadsAsMinutes()
+    {
+        // Saved where the separator is a dot: no colon, so it is taken for minutes and fails.
+        Editor e;
+        platform::TimeFormat dotted = platform::TimeFormat::twentyFourHour();
+        dotted.separator = QStringLiteral(".");
+        platform::ScopedTimeFormat pinned(dotted);
+        e.loadContent("[Message1]\nType=1\nTime=15.45.00\n");
+        QCOMPARE(e.fixture.recorder.entries.size(), 1);
+        QCOMPARE(e.fixture.recorder.entries[0].text,
+                 QStringLiteral("'15.45.00' is not a valid integer value."));
+        QVERIFY(e.u->rbtnMinutes->isChecked());
+    }
+
     void saveFailureKeepsTheFile()
     {
         Editor e;
