@@ -71,8 +71,8 @@ def interleaved(contenders, repeats, run):
     samples = {name: [] for name, _ in contenders}
     for rep in range(repeats):
         for k in range(len(contenders)):
-            name, spec = contenders[(rep + k) % len(contenders)]
-            samples[name].append(run(spec))
+            name, entry = contenders[(rep + k) % len(contenders)]
+            samples[name].append(run(entry))
         log("  repetition %d/%d" % (rep + 1, repeats))
     return samples
 
@@ -111,26 +111,26 @@ def main():
         ("mivonel (editor)", dict(cmd=[MIVONEL], title=EDITOR_TITLE)),
     ]
 
-    def run_launch(spec):
-        fields = watch(spec["cmd"], spec.get("title"))
+    def run_launch(entry):
+        fields = watch(entry["cmd"], entry.get("title"))
         return float(fields["map_ms"]), int(fields["maxrss_kb"]) / 1024.0
 
     log("warming up (font caches, accessibility bus, page cache)")
-    for _, spec in launch:
-        run_launch(spec)
+    for _, entry in launch:
+        run_launch(entry)
     log("launch to window, %d repetitions" % REPEAT)
     launched = interleaved(launch, REPEAT, run_launch)
 
-    def run_wait(spec):
+    def run_wait(entry):
         target = next_target(WAIT_SECONDS)
         remaining = target - time.time()
         cpu = (1.0, WAIT_SECONDS - 0.3)
-        if spec == "mivonel":
+        if entry == "mivonel":
             delayed = os.path.join(WORK, "delayed.cfg")
             write_config(delayed, hhmmss(target))
             fields = watch([MIVONEL, "/c" + delayed], DIALOG_TITLE, cpu=cpu)
             rss = int(fields["maxrss_kb"]) / 1024.0
-        elif spec == "busy":
+        elif entry == "busy":
             fields = watch([BUSYWAIT, str(target)], none=True, cpu=cpu)
             rss = int(fields["maxrss_kb"]) / 1024.0
         else:

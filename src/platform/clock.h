@@ -9,7 +9,7 @@ class Clock
 {
 public:
     virtual ~Clock() = default;
-    // The current moment, to the millisecond (local time spec).
+    // The current moment, to the millisecond, in local time.
     virtual QDateTime now() const = 0;
 
     static const Clock& current();
