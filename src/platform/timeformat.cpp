@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -360,9 +361,9 @@ const TimeFormat& TimeFormat::current()
     return g_pinned ? *g_pinned : systemFormat();
 }
 
-void TimeFormat::setCurrent(const TimeFormat* format)
+const TimeFormat* TimeFormat::setCurrent(const TimeFormat* format)
 {
-    g_pinned = format;
+    return std::exchange(g_pinned, format);
 }
 
 QString TimeFormat::qtDisplayFormat() const

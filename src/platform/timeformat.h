@@ -25,7 +25,8 @@ struct TimeFormat
 
     // The format in force: the system's unless a test has pinned one.
     static const TimeFormat& current();
-    static void setCurrent(const TimeFormat* format); // nullptr restores the system's
+    // Pins a format (not owned) and returns the one pinned before; nullptr restores the system's.
+    static const TimeFormat* setCurrent(const TimeFormat* format);
 
     // A QDateTimeEdit display format showing the same text as formatLongTime.
     QString qtDisplayFormat() const;
@@ -48,16 +49,16 @@ DateTimeValue strToTime(const QString& text, const TimeFormat& format);
 class ScopedTimeFormat
 {
 public:
-    explicit ScopedTimeFormat(const TimeFormat& format) : m_format(format)
-    {
-        TimeFormat::setCurrent(&m_format);
-    }
-    ~ScopedTimeFormat() { TimeFormat::setCurrent(nullptr); }
+    explicit ScopedTimeFormat(const TimeFormat& format)
+        : m_format(format), m_previous(TimeFormat::setCurrent(&m_format))
+    {}
+    ~ScopedTimeFormat() { TimeFormat::setCurrent(m_previous); }
     ScopedTimeFormat(const ScopedTimeFormat&) = delete;
     ScopedTimeFormat& operator=(const ScopedTimeFormat&) = delete;
 
 private:
     TimeFormat m_format;
+    const TimeFormat* m_previous;
 };
 
 } // namespace platform
