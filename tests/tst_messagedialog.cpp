@@ -345,6 +345,8 @@ private Q_SLOTS:
             QVERIFY(dialog.findChildren<QLabel*>().size() == 1);
         } else {
             QVERIFY(shown);
+            // Named by the kind, also when the caption is given.
+            QCOMPARE(shown->accessibleName(), dialogTitle(DialogKind(kind), QString()));
             const int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
             const QImage expected = dialog.style()
                                         ->standardIcon(QStyle::StandardPixmap(icon))

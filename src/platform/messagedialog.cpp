@@ -384,6 +384,8 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
         auto* icon = new QLabel(this);
         icon->setObjectName(QStringLiteral("icon"));
+        // A screen reader names the picture by the kind it stands for.
+        icon->setAccessibleName(dialogTitle(kind, QCoreApplication::applicationName()));
         icon->setPixmap(style()
                             ->standardIcon(iconOf(kind), nullptr, this)
                             .pixmap(QSize(size, size), devicePixelRatio()));
