@@ -3,21 +3,6 @@
 
 namespace definition {
 
-DialogKind dialogKindForCode(KindCode code)
-{
-    switch (code) {
-    case KindCode::Error:
-        return DialogKind::Error;
-    case KindCode::Warning:
-        return DialogKind::Warning;
-    case KindCode::Information:
-        return DialogKind::Information;
-    case KindCode::Confirmation:
-        break;
-    }
-    return DialogKind::Confirmation;
-}
-
 bool containsKeyword(const QString& value, const QString& keyword)
 {
     if (keyword.isEmpty())

@@ -17,7 +17,6 @@ using platform::DialogKind;
 enum class KindCode : int { Error = 0, Warning = 1, Information = 2, Confirmation = 3 };
 constexpr int MissingTypeCode = 99;
 
-DialogKind dialogKindForCode(KindCode code);
 
 // The nine button choices, in the order every operation visits them.
 struct ButtonChoice
