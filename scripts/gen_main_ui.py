@@ -10,12 +10,12 @@ controls = [
     ("GroupBox2", "QGroupBox", None, (8, 192, 249, 177), "Type of Message", "", {}),
     ("GroupBox3", "QGroupBox", None, (264, 8, 225, 177), "Display Buttons", "", {}),
     ("GroupBox1", "QGroupBox", None, (264, 192, 225, 177), "Delay until Display", "", {}),
-    ("btnOK", "QPushButton", None, (504, 12, 75, 25), "&OK", "Accept options selected", {"icon": "ok.svg"}),
-    ("btnCancel", "QPushButton", None, (504, 44, 75, 25), "&Cancel", "Cancel options made and close Mivonel", {"icon": "cancel.svg"}),
-    ("btnAbout", "QPushButton", None, (504, 76, 75, 25), "&About", "About Mivonel", {"icon": "help.svg"}),
-    ("btnPreview", "QPushButton", None, (504, 148, 75, 25), "&Preview", "Preview Message Dialog", {"icon": "preview.svg", "iconSize": 20}),
-    ("btnLoad", "QPushButton", None, (504, 201, 75, 25), "Loa&d...", "Load config file", {"icon": "open.svg", "iconSize": 14}),
-    ("btnSave", "QPushButton", None, (504, 231, 75, 25), "&Save...", "Save config file for command line use", {"icon": "save.svg", "iconSize": 20}),
+    ("btnOK", "QPushButton", None, (504, 12, 75, 25), "&OK", "Accept options selected", {"iconSize": 16}),
+    ("btnCancel", "QPushButton", None, (504, 44, 75, 25), "&Cancel", "Cancel options made and close Mivonel", {"iconSize": 16}),
+    ("btnAbout", "QPushButton", None, (504, 76, 75, 25), "&About", "About Mivonel", {"iconSize": 16}),
+    ("btnPreview", "QPushButton", None, (504, 148, 75, 25), "&Preview", "Preview Message Dialog", {"iconSize": 20}),
+    ("btnLoad", "QPushButton", None, (504, 201, 75, 25), "Loa&d...", "Load config file", {"iconSize": 14}),
+    ("btnSave", "QPushButton", None, (504, 231, 75, 25), "&Save...", "Save config file for command line use", {"iconSize": 20}),
     # Message Text
     ("chkMessage", "QCheckBox", G4, (16, 21, 89, 17), "&Message Text:", "Display a text message", {"checked": True}),
     ("Label1", "QLabel", G4, (107, 23, 88, 13), "( Enter = new line )", "", {}),
@@ -92,10 +92,10 @@ def widget_xml(c, children, indent):
         out.append(f"{pad} {prop('maxLength', '<number>%d</number>' % extra['maxLength'])}")
     if extra.get("enabled") is False:
         out.append(f"{pad} {prop('enabled', '<bool>false</bool>')}")
-    if "icon" in extra:
-        iconset = '<iconset resource="mivonel.qrc"><normaloff>:/' + extra["icon"] + "</normaloff></iconset>"
-        out.append(pad + " " + prop("icon", iconset))
-        size = extra.get("iconSize", 16)
+    # The pictures themselves are set by the window's code (TfrmMain's constructor); the layout
+    # keeps the size they show at.
+    if "iconSize" in extra:
+        size = extra["iconSize"]
         out.append(f"{pad} {prop('iconSize', f'<size><width>{size}</width><height>{size}</height></size>')}")
     if cls == "QPushButton":
         out.append(f"{pad} {prop('autoDefault', '<bool>false</bool>')}")
@@ -149,7 +149,6 @@ lines.append(' <tabstops>')
 for t in tab_order:
     lines.append(f'  <tabstop>{t}</tabstop>')
 lines.append(' </tabstops>')
-lines.append(' <resources><include location="mivonel.qrc"/></resources>')
 lines.append(' <connections/>')
 lines.append('</ui>')
 

@@ -1,10 +1,45 @@
 // Mivonel — the look of the controls.
 #include "style.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <qdrawutil.h>
+
+// The faces are compiled into this static library, which the linker does not register by itself.
+static void initFontResources()
+{
+    Q_INIT_RESOURCE(fonts);
+}
 
 namespace platform {
+
+namespace {
+
+// The family of the faces that come with the program, registered the first time a window asks for
+// its font: the windows lay out alike whatever fonts the machine has, and a run that shows only
+// the message dialog (in the system's message font) never pays for them.
+QString windowFamily()
+{
+    static const QString family = [] {
+        initFontResources();
+        QString registered;
+        for (const auto* face :
+             {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+            if (id >= 0 && registered.isEmpty())
+                registered = QFontDatabase::applicationFontFamilies(id).value(0);
+        }
+        return registered.isEmpty() ? QStringLiteral("Liberation Sans") : registered;
+    }();
+    return family;
+}
+
+} // namespace
 
 DesktopStyle::DesktopStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
@@ -41,11 +76,106 @@ QSize DesktopStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
 
 QFont windowFont(int pixelSize, bool bold)
 {
-    QFont font(QStringLiteral("Liberation Sans"));
+    QFont font(windowFamily());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+namespace {
+
+// Read as PNG, and only as PNG: with detection on, Qt first asks every image plugin whether it
+// reads the file, loading each one.
+QPixmap readPng(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+// "»", the menu bar's button for menus that do not fit, drawn here: Qt's own picture for it comes
+// through its image reader with detection on.
+QIcon extensionArrow(const QColor& colour, bool vertical)
+{
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(QSize(16, 16) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (vertical) {
+            painter.translate(16, 0);
+            painter.rotate(90);
+        }
+        painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const qreal x : {4.5, 8.5})
+            painter.drawPolyline(QPolygonF({{x, 4.5}, {x + 3.5, 8}, {x, 11.5}}));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+void DesktopStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                 QPainter* painter, const QWidget* widget) const
+{
+    // Fusion's group box frame is a picture of its own, which it reads with detection on; the same
+    // picture read as PNG draws the same frame.
+    if (element == PE_FrameGroupBox) {
+        if (m_groupBoxFrame.isNull())
+            m_groupBoxFrame = readPng(
+                QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+        if (!m_groupBoxFrame.isNull()) {
+            // Fusion's own rule: the frame starts below the title, 3 pixels more than the taller of
+            // its radio button and the caption's line.
+            const int top = qMax(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
+                                 option->fontMetrics.height()) +
+                            3;
+            qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6),
+                              m_groupBoxFrame);
+            return;
+        }
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+QIcon DesktopStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                                 const QWidget* widget) const
+{
+    if (standardIcon == SP_ToolBarHorizontalExtensionButton ||
+        standardIcon == SP_ToolBarVerticalExtensionButton) {
+        const QPalette palette = option   ? option->palette
+                                 : widget ? widget->palette()
+                                          : QApplication::palette();
+        return extensionArrow(palette.color(QPalette::ButtonText),
+                              standardIcon == SP_ToolBarVerticalExtensionButton);
+    }
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
+}
+
+void addPicture(QIcon& icon, const QString& path, QIcon::Mode mode)
+{
+    const QPixmap single = readPng(path);
+    if (!single.isNull())
+        icon.addPixmap(single, mode);
+    QString doublePath = path;
+    doublePath.insert(path.lastIndexOf(u'.'), QStringLiteral("@2x"));
+    QPixmap twice = readPng(doublePath);
+    if (!twice.isNull()) {
+        twice.setDevicePixelRatio(2);
+        icon.addPixmap(twice, mode);
+    }
+}
+
+QIcon picture(const QString& path)
+{
+    QIcon icon;
+    addPicture(icon, path);
+    return icon;
 }
 
 } // namespace platform

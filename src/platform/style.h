@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QProxyStyle>
 
 namespace platform {
@@ -16,10 +18,24 @@ public:
                     const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+
+private:
+    mutable QPixmap m_groupBoxFrame;
 };
 
 // The windows' font: a sans metric-compatible with the classic desktop fonts, 11 pixels high, so
-// the layout does not depend on the screen's DPI setting.
+// the layout does not depend on the screen's DPI setting. It comes with the program (Liberation
+// Sans), so the layout does not depend on the fonts installed either.
 QFont windowFont(int pixelSize = 11, bool bold = false);
+
+// A picture compiled into the program: its PNG at scale 1 ("name.png") and at scale 2
+// ("name@2x.png"), read as PNG. (Given only a file name, Qt would ask every image plugin what the
+// file is, loading each, SVG renderer included.)
+QIcon picture(const QString& path);
+void addPicture(QIcon& icon, const QString& path, QIcon::Mode mode = QIcon::Normal);
 
 } // namespace platform

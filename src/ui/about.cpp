@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStringList>
 
 namespace {
 
@@ -25,12 +26,16 @@ void makeLink(QLabel* label)
     label->setMouseTracking(true);
 }
 
+// The program's terms, then those of the font that comes with it.
 QString licenceText()
 {
-    QFile file(QStringLiteral(":/LICENSE"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    QStringList parts;
+    for (const QString& path : {QStringLiteral(":/LICENSE"), QStringLiteral(":/OFL.txt")}) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            parts.append(QString::fromUtf8(file.readAll()).trimmed());
+    }
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 } // namespace
@@ -54,6 +59,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui:
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
+    m_ui->btnOK->setIcon(platform::picture(QStringLiteral(":/ok.png")));
     m_ui->Label1->setFont(platform::windowFont(24, true));
     m_ui->lblVersion->setFont(platform::windowFont(24, true));
     m_ui->Label2->setText(QString::fromUtf8(buildinfo::Maker) + QStringLiteral(", ") +

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/inifile.h"
+#include "platform/palette.h"
 #include "platform/paths.h"
 #include "platform/style.h"
 #include "platform/timeformat.h"
@@ -36,24 +37,16 @@ static void initResources()
 
 namespace {
 
-void setBackground(QWidget* widget, QPalette::ColorRole from)
-{
-    QPalette palette = widget->palette();
-    const QColor colour = widget->style()->standardPalette().color(QPalette::Active, from);
-    palette.setColor(QPalette::Active, QPalette::Base, colour);
-    palette.setColor(QPalette::Inactive, QPalette::Base, colour);
-    palette.setColor(QPalette::Disabled, QPalette::Base, colour);
-    widget->setPalette(palette);
-}
-
+// The edit colour and the window colour come from the palette in use, so a dark theme keeps the
+// text readable.
 void setWindowBackground(QWidget* widget)
 {
-    setBackground(widget, QPalette::Base);
+    platform::setEditBackground(widget, QPalette::Base);
 }
 
 void setMenuBackground(QWidget* widget)
 {
-    setBackground(widget, QPalette::Window);
+    platform::setEditBackground(widget, QPalette::Window);
 }
 
 } // namespace
@@ -69,11 +62,20 @@ TfrmMain::TfrmMain(QWidget* parent) : platform::Form(parent), m_ui(std::make_uni
     m_ui->centralwidget->setFixedSize(585, 379);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/appicon.svg")));
+    setWindowIcon(platform::picture(QStringLiteral(":/appicon.png")));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    QIcon saveIcon(QStringLiteral(":/save.svg"));
-    saveIcon.addFile(QStringLiteral(":/save_disabled.svg"), QSize(), QIcon::Disabled);
+    const std::pair<QPushButton*, QString> pictures[] = {
+        {m_ui->btnOK, QStringLiteral(":/ok.png")},
+        {m_ui->btnCancel, QStringLiteral(":/cancel.png")},
+        {m_ui->btnAbout, QStringLiteral(":/help.png")},
+        {m_ui->btnPreview, QStringLiteral(":/preview.png")},
+        {m_ui->btnLoad, QStringLiteral(":/open.png")},
+    };
+    for (const auto& [button, path] : pictures)
+        button->setIcon(platform::picture(path));
+    QIcon saveIcon = platform::picture(QStringLiteral(":/save.png"));
+    platform::addPicture(saveIcon, QStringLiteral(":/save_disabled.png"), QIcon::Disabled);
     m_ui->btnSave->setIcon(saveIcon);
 
     const std::pair<QLabel*, QStyle::StandardPixmap> images[] = {
