@@ -97,9 +97,8 @@ QString Memo::text() const
 
 void Memo::setText(const QString& text)
 {
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    setPlainText(plain);
+    // The document takes CR LF, CR and LF alike for one break (see memoText).
+    setPlainText(text);
 }
 
 // ---- TrackBar

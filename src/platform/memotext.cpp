@@ -1,0 +1,34 @@
+// Mivonel — the text a multi-line edit holds.
+#include "memotext.h"
+
+namespace platform {
+
+QString memoText(const QString& text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 8);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        switch (c) {
+        case u'\r':
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            result += QLatin1String("\r\n");
+            break;
+        case u'\n':
+        case 0x2028:
+        case 0x2029:
+        case 0xFDD0:
+        case 0xFDD1:
+            result += QLatin1String("\r\n");
+            break;
+        default:
+            result += QChar(c);
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace platform
