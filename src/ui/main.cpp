@@ -107,7 +107,7 @@ void TfrmMain::buildControls()
         {m_ui->Image3, QStyle::SP_MessageBoxQuestion},
     };
     for (const auto& [label, pixmap] : images)
-        label->setPixmap(style()->standardIcon(pixmap).pixmap(QSize(32, 32)));
+        label->setPixmap(platform::messageBoxIcon(pixmap, this).pixmap(QSize(32, 32)));
 
     // Labels fit their captions, growing to the right.
     for (QLabel* label : {m_ui->Label1, static_cast<QLabel*>(m_ui->lblminutes)})
