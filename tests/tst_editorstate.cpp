@@ -136,6 +136,8 @@ private Q_SLOTS:
             << QStringLiteral("\uFDD0a\uFDD1") << QStringLiteral("\r\na\r\n");
         QTest::newRow("NUL, tab, form feed stay")
             << QString::fromUtf16(u"a\0b\tc\fd", 7) << QString::fromUtf16(u"a\0b\tc\fd", 7);
+        QTest::newRow("no-break space stays")
+            << QStringLiteral("a\u00A0b") << QStringLiteral("a\u00A0b");
         QTest::newRow("caret stays") << QStringLiteral("a^b") << QStringLiteral("a^b");
         QTest::newRow("empty") << QString() << QString();
     }

@@ -90,8 +90,11 @@ Memo::Memo(QWidget* parent) : QPlainTextEdit(parent)
 
 QString Memo::text() const
 {
-    QString result = toPlainText();
-    result.replace(u'\n', QLatin1String("\r\n"));
+    // The raw text, as plain text would turn a no-break space into a space.
+    QString result = document()->toRawText();
+    const QLatin1String lineBreak("\r\n");
+    for (const char16_t breakMark : {u'\u2029', u'\u2028', u'\uFDD0', u'\uFDD1'})
+        result.replace(QChar(breakMark), lineBreak);
     return result;
 }
 
