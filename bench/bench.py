@@ -25,6 +25,8 @@ WAIT_REPEAT = int(os.environ.get("WAIT_REPEAT", "3"))
 WAIT_SECONDS = int(os.environ.get("WAIT_SECONDS", "5"))
 LATE_REPEAT = int(os.environ.get("LATE_REPEAT", "10"))
 LATE_AHEAD = int(os.environ.get("LATE_AHEAD", "3"))
+BIG_REPEAT = int(os.environ.get("BIG_REPEAT", "3"))
+CARETS = (800000, 4000000, 20000000)
 
 TEXT = "Backup finished"
 EDITOR_TITLE = "Mivonel v1.03"
@@ -130,6 +132,23 @@ def main():
     log("launch to window, %d repetitions" % REPEAT)
     launched = interleaved(launch, REPEAT, run_launch)
 
+    def write_carets(path, count):
+        with open(path, "wb") as f:
+            f.write(b"[Message1]\nType=2\nDelay=FALSE\nButtons=OK\nText=")
+            f.write(b"^" * count)
+            f.write(b"\n")
+
+    big = []
+    for count in CARETS:
+        path = os.path.join(WORK, "carets-%d.cfg" % count)
+        write_carets(path, count)
+        big.append(("mivonel /c, Text of %.1f M carets" % (count / 1e6),
+                    dict(cmd=[MIVONEL, "/c" + path], title=DIALOG_TITLE)))
+    log("texts of many line breaks, %d repetitions" % BIG_REPEAT)
+    big_texts = interleaved(big, BIG_REPEAT, lambda entry: run_launch(entry))
+    for count in CARETS:
+        os.remove(os.path.join(WORK, "carets-%d.cfg" % count))
+
     def run_wait(entry):
         target = next_target(WAIT_SECONDS)
         remaining = target - time.time()
@@ -190,6 +209,9 @@ def main():
         row(measure, name, [s[0] for s in launched[name]], "%.1f",
             no_bus_ms if alone else base_ms, [s[1] for s in launched[name]],
             no_bus_rss if alone else None)
+    for name, _ in big:
+        row("launch to dialog, ms", name, [s[0] for s in big_texts[name]], "%.1f", None,
+            [s[1] for s in big_texts[name]])
     for name, _ in waits:
         rss = [s[2] for s in waited[name]]
         row("CPU s per wall s, %d s wait" % WAIT_SECONDS, name, [s[0] for s in waited[name]],

@@ -90,11 +90,24 @@ Memo::Memo(QWidget* parent) : QPlainTextEdit(parent)
 
 QString Memo::text() const
 {
-    // The raw text, as plain text would turn a no-break space into a space.
-    QString result = document()->toRawText();
-    const QLatin1String lineBreak("\r\n");
-    for (const char16_t breakMark : {u'\u2029', u'\u2028', u'\uFDD0', u'\uFDD1'})
-        result.replace(QChar(breakMark), lineBreak);
+    // The raw text, as plain text would turn a no-break space into a space; its break marks become
+    // CR LF in one pass (replacing in place would move the rest of the text for each break).
+    const QString raw = document()->toRawText();
+    QString result;
+    result.reserve(raw.size() + raw.size() / 8);
+    for (const QChar c : raw) {
+        switch (c.unicode()) {
+        case 0x2028:
+        case 0x2029:
+        case 0xFDD0:
+        case 0xFDD1:
+            result += QLatin1String("\r\n");
+            break;
+        default:
+            result += c;
+            break;
+        }
+    }
     return result;
 }
 
