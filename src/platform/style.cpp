@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
@@ -175,6 +176,22 @@ QIcon picture(const QString& path)
 {
     QIcon icon;
     addPicture(icon, path);
+    return icon;
+}
+
+QIcon messageBoxIcon(QStyle::StandardPixmap picture, const QWidget* widget)
+{
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QString theme = QIcon::themeName();
+    if (!theme.isEmpty() && theme != QLatin1String("hicolor"))
+        return style->standardIcon(picture, nullptr, widget);
+    // hicolor, the fallback theme, holds no such pictures, and searching it costs more than
+    // building the whole dialog. A style that is not to follow the desktop's settings takes its
+    // built-in picture at once.
+    const bool aware = QGuiApplication::desktopSettingsAware();
+    QGuiApplication::setDesktopSettingsAware(false);
+    QIcon icon = style->standardIcon(picture, nullptr, widget);
+    QGuiApplication::setDesktopSettingsAware(aware);
     return icon;
 }
 

@@ -38,4 +38,8 @@ QFont windowFont(int pixelSize = 11, bool bold = false);
 QIcon picture(const QString& path);
 void addPicture(QIcon& icon, const QString& path, QIcon::Mode mode = QIcon::Normal);
 
+// A message box picture (SP_MessageBoxInformation and its kin) of widget's style: the desktop
+// icon theme's where it has one, else the style's built-in picture.
+QIcon messageBoxIcon(QStyle::StandardPixmap picture, const QWidget* widget);
+
 } // namespace platform
