@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 
 namespace platform {
 
@@ -11,23 +12,46 @@ namespace {
 DialogService g_realDialogs;
 DialogService* g_service = nullptr;
 
+// The window a dialog belongs to, so the window system keeps it in front of that window and places
+// it there: the modal dialog in front, else the active window, else the program's visible window.
+// None while no window of the program is on the screen (the command line, a delivered message).
+QWidget* ownerWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active->window();
+    // Without keyboard focus (a Wayland seat without a keyboard) no window is active.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        const Qt::WindowType type = window->windowType();
+        if (window->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            return window;
+    }
+    return nullptr;
+}
+
 class RealPreparedMessage final : public PreparedMessage
 {
 public:
     RealPreparedMessage(const QString& text, DialogKind kind, DialogButtonSet buttons)
-        : m_dialog(text, kind, buttons)
+        : m_dialog(new MessageDialog(text, kind, buttons, ownerWindow()))
     {
-        m_dialog.ensurePolished();
-        m_dialog.adjustSize();
+        m_dialog->ensurePolished();
+        m_dialog->adjustSize();
     }
+    ~RealPreparedMessage() override { delete m_dialog.data(); }
     std::optional<DialogButton> exec() override
     {
-        m_dialog.exec();
-        return m_dialog.pressed();
+        if (!m_dialog)
+            return std::nullopt;
+        m_dialog->exec();
+        return m_dialog ? m_dialog->pressed() : std::nullopt;
     }
 
 private:
-    MessageDialog m_dialog;
+    // Its owner may go first and take it along.
+    QPointer<MessageDialog> m_dialog;
 };
 
 class RecordedMessage final : public PreparedMessage
@@ -51,7 +75,7 @@ private:
 
 std::optional<QString> runFileDialog(const FileDialogOptions& options, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(QApplication::activeWindow(), options.title);
+    QFileDialog dialog(ownerWindow(), options.title);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave || !options.mustExist
                            ? QFileDialog::AnyFile
@@ -76,7 +100,7 @@ std::unique_ptr<PreparedMessage> DialogService::prepareMessage(const QString& te
 
 void DialogService::exceptionBox(const QString& title, const QString& message)
 {
-    MessageDialog dialog(message, DialogKind::Error, {DialogButton::OK}, nullptr, title);
+    MessageDialog dialog(message, DialogKind::Error, {DialogButton::OK}, ownerWindow(), title);
     dialog.exec();
 }
 

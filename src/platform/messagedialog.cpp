@@ -4,6 +4,7 @@
 // empty set and closes on Esc without a cancel button, none of which the message may do.
 #include "messagedialog.h"
 
+#include "placement.h"
 #include "style.h"
 
 #include <QApplication>
@@ -371,6 +372,7 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
                    Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
     setFont(QApplication::font("QMessageBox"));
+    centreOnScreen(this, m_screen);
 
     const QFontMetrics fm = fontMetrics();
     const int unit = std::max(1, fm.averageCharWidth());
@@ -493,11 +495,6 @@ void MessageDialog::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     m_pressed.reset();
-    if (m_screen) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(m_screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
 }
 
 } // namespace platform

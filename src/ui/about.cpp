@@ -5,6 +5,7 @@
 #include "main.h"
 #include "platform/accessibility.h"
 #include "platform/application.h"
+#include "platform/placement.h"
 #include "platform/style.h"
 #include "ui_about.h"
 
@@ -58,6 +59,8 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui:
     setFixedSize(322, 260);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // On the screen's centre, not its owner's.
+    platform::centreOnScreen(this, owner ? owner->screen() : nullptr);
 
     m_ui->btnOK->setIcon(platform::picture(QStringLiteral(":/ok.png")));
     m_ui->Label1->setFont(platform::windowFont(24, true));

@@ -15,6 +15,7 @@
 #include "platform/inifile.h"
 #include "platform/palette.h"
 #include "platform/paths.h"
+#include "platform/placement.h"
 #include "platform/style.h"
 #include "platform/timeformat.h"
 #include "ui_main.h"
@@ -60,6 +61,7 @@ TfrmMain::TfrmMain(QWidget* parent) : platform::Form(parent)
     setWindowTitle(Application::instance().title());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    platform::centreOnScreen(this);
 
     Timer2 = new platform::MessageTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));

@@ -1,6 +1,7 @@
 """Prints the accessible tree of one process's windows as AT-SPI shows it, one line per object:
 depth, role, name. With --press NAME, afterwards runs the first action of the push button of that
-name. Waits up to --timeout seconds for a window named --window to appear in the tree."""
+name (or of the control of that --role, such as "check box"). Waits up to --timeout seconds for a
+window named --window to appear in the tree."""
 
 import argparse
 import sys
@@ -33,6 +34,7 @@ def main():
     parser.add_argument("--pid", type=int, required=True)
     parser.add_argument("--window", required=True)
     parser.add_argument("--press")
+    parser.add_argument("--role", default="push button")
     parser.add_argument("--timeout", type=float, default=15)
     args = parser.parse_args()
 
@@ -59,10 +61,10 @@ def main():
 
     if args.press:
         for _, obj in walk(window):
-            if obj.getRole() == pyatspi.ROLE_PUSH_BUTTON and obj.name == args.press:
+            if obj.getRoleName() == args.role and obj.name == args.press:
                 obj.queryAction().doAction(0)
                 return 0
-        print("no push button %r" % args.press, file=sys.stderr)
+        print("no %s %r" % (args.role, args.press), file=sys.stderr)
         return 1
     return 0
 
