@@ -1,5 +1,6 @@
 // Mivonel — the editor window: its controls' reactions, driven as a user drives them.
 #include "editorfixture.h"
+#include "layoutcheck.h"
 #include "platform/errors.h"
 #include "ui/main.h"
 #include "ui_main.h"
@@ -57,27 +58,9 @@ private Q_SLOTS:
     void captionsFitTheirControls()
     {
         Editor e;
-        const auto buttons = e.form.findChildren<QAbstractButton*>();
-        QVERIFY(buttons.size() >= 25);
-        for (QAbstractButton* b : buttons) {
-            if (b->text().isEmpty() || !b->isVisibleTo(&e.form))
-                continue;
-            int needed = b->sizeHint().width();
-            if (qobject_cast<QPushButton*>(b)) {
-                // A push button's size hint has a floor of its own; what must fit is its content.
-                const QString caption = QString(b->text()).remove(u'&');
-                needed = b->fontMetrics().horizontalAdvance(caption) + b->iconSize().width() + 4 +
-                         2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
-            }
-            QVERIFY2(needed <= b->width(),
-                     qPrintable(b->objectName() + QStringLiteral(" is clipped: needs ") +
-                                QString::number(needed)));
-        }
-        for (QLabel* l : e.form.findChildren<QLabel*>()) {
-            if (l->text().isEmpty())
-                continue;
-            QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->objectName()));
-        }
+        QVERIFY(e.form.findChildren<QAbstractButton*>().size() >= 25);
+        const QStringList clipped = testsupport::clippedCaptions(&e.form);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
     }
 
     void showAllGivesWayWhenABoxIsCleared()

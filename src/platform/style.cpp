@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <qdrawutil.h>
@@ -26,17 +27,22 @@ namespace {
 // the message dialog (in the system's message font) never pays for them.
 QString windowFamily()
 {
-    static const QString family = [] {
+    // Once for each application object: the fonts it registers do not outlive it.
+    static QPointer<QCoreApplication> registeredWith;
+    static QString family;
+    if (registeredWith.isNull() || registeredWith.data() != QCoreApplication::instance()) {
         initFontResources();
-        QString registered;
+        family.clear();
         for (const auto* face :
              {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
             const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face));
-            if (id >= 0 && registered.isEmpty())
-                registered = QFontDatabase::applicationFontFamilies(id).value(0);
+            if (id >= 0 && family.isEmpty())
+                family = QFontDatabase::applicationFontFamilies(id).value(0);
         }
-        return registered.isEmpty() ? QStringLiteral("Liberation Sans") : registered;
-    }();
+        if (family.isEmpty())
+            family = QStringLiteral("Liberation Sans");
+        registeredWith = QCoreApplication::instance();
+    }
     return family;
 }
 

@@ -1,0 +1,112 @@
+// Mivonel — the windows look the same whatever fonts the machine has: here it has no Liberation
+// font at all, only DejaVu.
+#include "editorfixture.h"
+#include "layoutcheck.h"
+#include "platform/style.h"
+#include "ui/about.h"
+#include "ui/main.h"
+#include "ui_about.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QRawFont>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// The only fonts this process sees: Debian's fonts-dejavu-core.
+constexpr char FontFolder[] = "/usr/share/fonts/truetype/dejavu";
+
+} // namespace
+
+class tst_Fonts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // The fixture itself: a machine with DejaVu and without any Liberation face.
+    void theMachineHasNoLiberationFont()
+    {
+        testsupport::AppFixture fixture;
+        const QStringList families = QFontDatabase::families();
+        QVERIFY2(
+            families.contains(QStringLiteral("DejaVu Sans")),
+            qPrintable(QStringLiteral("no DejaVu Sans in ") + QString::fromLatin1(FontFolder)));
+        for (const QString& family : families)
+            QVERIFY2(!family.contains(QStringLiteral("Liberation")), qPrintable(family));
+    }
+
+    void editorCaptionsFit()
+    {
+        testsupport::Editor e;
+        QVERIFY(e.form.findChildren<QAbstractButton*>().size() >= 25);
+        const QStringList clipped = testsupport::clippedCaptions(&e.form);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    }
+
+    void aboutCaptionsFit()
+    {
+        testsupport::Editor e;
+        TfrmAbout about(&e.form);
+        about.ui()->lblVersion->setText(Version);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QStringList clipped = testsupport::clippedCaptions(&about);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    }
+
+    // The faces the windows are drawn with are those compiled into the program, byte for byte.
+    void windowsDrawWithTheFontsThatComeWithThem_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("the editor's 11 pixels")
+            << 11 << false << QStringLiteral(":/fonts/LiberationSans-Regular.ttf");
+        QTest::newRow("the About window's bold 24 pixels")
+            << 24 << true << QStringLiteral(":/fonts/LiberationSans-Bold.ttf");
+    }
+    void windowsDrawWithTheFontsThatComeWithThem()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(QString, face);
+        testsupport::Editor e;
+        const QFont font = platform::windowFont(pixelSize, bold);
+        QCOMPARE(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
+        const QRawFont used = QRawFont::fromFont(font);
+        const QRawFont bundled(testsupport::readAll(face), pixelSize);
+        QVERIFY(bundled.isValid());
+        QVERIFY(!bundled.fontTable("head").isEmpty());
+        QCOMPARE(used.fontTable("head"), bundled.fontTable("head"));
+        QCOMPARE(used.fontTable("name"), bundled.fontTable("name"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Pinned before Qt starts: fontconfig reads its configuration once.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_FONT_DPI"})
+        qunsetenv(name);
+    QTemporaryDir config;
+    const QString file = config.filePath(QStringLiteral("fonts.conf"));
+    if (!testsupport::writeAll(
+            file,
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+            "<fontconfig>\n  <dir>" +
+                QByteArray(FontFolder) + "</dir>\n  <cachedir>" +
+                QFile::encodeName(config.filePath(QStringLiteral("cache"))) +
+                "</cachedir>\n</fontconfig>\n"))
+        return 2;
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(file));
+    tst_Fonts test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fonts.moc"
