@@ -50,7 +50,8 @@ QStringList registeredFamilies()
 // has no such button), and keeps its title.
 void pressWhenShown(const QString& button, QString* title)
 {
-    auto* timer = new QTimer;
+    auto* timer =
+        new QTimer(QCoreApplication::instance()); // goes with the application at the latest
     QObject::connect(timer, &QTimer::timeout, timer, [timer, button, title] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())

@@ -25,7 +25,8 @@ struct Seen
 // Notes the modal dialog in front as soon as there is one, then closes it.
 void noteAndClose(Seen* seen)
 {
-    auto* timer = new QTimer;
+    auto* timer =
+        new QTimer(QCoreApplication::instance()); // goes with the application at the latest
     QObject::connect(timer, &QTimer::timeout, timer, [timer, seen] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())

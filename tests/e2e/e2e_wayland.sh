@@ -40,6 +40,8 @@ until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
 done
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset DISPLAY QT_SCALE_FACTOR
+# Under the sanitizers: what Mesa's EGL keeps until exit is only told apart by its whole stack.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 pids+=($!)
