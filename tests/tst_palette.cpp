@@ -3,7 +3,9 @@
 #include "platform/application.h"
 #include "platform/palette.h"
 #include "testsupport.h"
+#include "ui/about.h"
 #include "ui/main.h"
+#include "ui_about.h"
 #include "ui_main.h"
 
 #include <QApplication>
@@ -245,6 +247,33 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("text %1 on %2: %3:1")
                                 .arg(QColor(m.text).name(), QColor(m.background).name())
                                 .arg(ratio, 0, 'f', 2)));
+    }
+
+    // The About window's terms stand on the window colour.
+    void aboutTermsStayReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("background");
+        QTest::newRow("dark") << true << "#353535";
+        QTest::newRow("light") << false << "#efefef";
+    }
+    void aboutTermsStayReadable()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, background);
+        testsupport::AppFixture fixture;
+        struct Reset
+        {
+            ~Reset() { QApplication::setPalette(QPalette()); }
+        } reset;
+        QApplication::setPalette(paletteOf(dark ? Dark : Light));
+        TfrmMain form;
+        TfrmAbout about(&form);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const Measure m = measure(about.ui()->Memo1->viewport()->grab().toImage());
+        QCOMPARE(QColor(m.background).name(), background);
+        QVERIFY2(contrast(m.text, m.background) >= 4.5, qPrintable(QColor(m.text).name()));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "main.h"
 #include "platform/accessibility.h"
 #include "platform/application.h"
+#include "platform/palette.h"
 #include "platform/placement.h"
 #include "platform/style.h"
 #include "ui_about.h"
@@ -78,9 +79,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui:
     m_ui->Label4->installEventFilter(this);
 
     m_ui->Memo1->setPlainText(licenceText());
-    QPalette memoPalette = m_ui->Memo1->palette();
-    memoPalette.setColor(QPalette::Base, palette().color(QPalette::Window));
-    m_ui->Memo1->setPalette(memoPalette);
+    platform::setEditBackground(m_ui->Memo1, QPalette::Window);
 
     // Only the window's free area turns the hand back: moves over the other controls stop there.
     setMouseTracking(true);
