@@ -274,6 +274,19 @@ private Q_SLOTS:
         const Measure m = measure(about.ui()->Memo1->viewport()->grab().toImage());
         QCOMPARE(QColor(m.background).name(), background);
         QVERIFY2(contrast(m.text, m.background) >= 4.5, qPrintable(QColor(m.text).name()));
+        // The links: blue where blue reads, on the window colour.
+        for (QLabel* link : {about.ui()->Label3, about.ui()->Label4}) {
+            const Measure l = measure(link->grab().toImage());
+            QCOMPARE(QColor(l.background).name(), background);
+            QVERIFY2(contrast(l.text, l.background) >= 4.5,
+                     qPrintable(link->objectName() + u' ' + QColor(l.text).name()));
+            QVERIFY2(qBlue(l.text) > qRed(l.text) && qBlue(l.text) > qGreen(l.text),
+                     qPrintable(link->objectName() + QStringLiteral(" is not blue: ") +
+                                QColor(l.text).name()));
+        }
+        if (!dark)
+            QCOMPARE(about.ui()->Label3->palette().color(QPalette::WindowText).name(),
+                     QStringLiteral("#0000ff"));
     }
 };
 

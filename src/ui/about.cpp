@@ -23,7 +23,12 @@ void makeLink(QLabel* label)
     font.setUnderline(true);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
+    // Blue, lightened as far as a dark window colour needs for the link to stay readable.
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText,
+                         platform::readableText(palette.color(group, QPalette::Window),
+                                                QColor(Qt::blue),
+                                                palette.color(group, QPalette::WindowText)));
     label->setPalette(palette);
     label->setMouseTracking(true);
 }
