@@ -9,7 +9,7 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth openbox xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
-             python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base)
+             python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base locales)
 fi
 if [ "${1:-}" = "--bench" ]; then
   # bench/run: its X server and session bus, the Xlib of its window watcher, and the peer tools.

@@ -218,5 +218,5 @@ private:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Accessibility)
+MIVONEL_TEST_APPLESS_MAIN(tst_Accessibility)
 #include "tst_accessibility.moc"

@@ -1,5 +1,6 @@
 // Mivonel — button keywords and the caret encoding.
 #include "definition/codes.h"
+#include "testsupport.h"
 
 #include <QTest>
 
@@ -85,5 +86,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Codes)
+MIVONEL_TEST_APPLESS_MAIN(tst_Codes)
 #include "tst_codes.moc"

@@ -206,5 +206,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Commands)
+MIVONEL_TEST_APPLESS_MAIN(tst_Commands)
 #include "tst_commands.moc"

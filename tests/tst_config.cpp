@@ -410,5 +410,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Config)
+MIVONEL_TEST_APPLESS_MAIN(tst_Config)
 #include "tst_config.moc"

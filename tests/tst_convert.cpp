@@ -438,11 +438,13 @@ private Q_SLOTS:
             QVERIFY(m_locales.isValid());
             name = locale + ".UTF-8";
             const QString target = m_locales.filePath(QString::fromLatin1(name));
+            // The only test of reading the system's format: it must run wherever the suite does.
             if (!QFileInfo::exists(target) &&
                 QProcess::execute(QStringLiteral("localedef"),
                                   {QStringLiteral("-i"), QString::fromLatin1(locale),
                                    QStringLiteral("-f"), QStringLiteral("UTF-8"), target}) != 0)
-                QSKIP("localedef cannot build the locale");
+                QFAIL("localedef cannot build the locale: install the Debian package locales "
+                      "(scripts/install-deps.sh --test)");
         }
         const QByteArray savedAll = qgetenv("LC_ALL");
         const QByteArray savedPath = qgetenv("LOCPATH");
@@ -495,8 +497,7 @@ private Q_SLOTS:
 
     void valuesCountWallClockDays()
     {
-        if (QTimeZone::systemTimeZoneId() != "Europe/Berlin")
-            QSKIP("needs TZ=Europe/Berlin");
+        QCOMPARE(QTimeZone::systemTimeZoneId(), QByteArray("Europe/Berlin"));
         // Across both changes a day is 1.0 although 23 or 25 hours pass.
         const QDateTime beforeSpring = local(2024, 3, 30, 12, 0);
         const QDateTime afterSpring = local(2024, 3, 31, 12, 0);
@@ -626,5 +627,5 @@ private:
     QTemporaryDir m_locales;
 };
 
-QTEST_APPLESS_MAIN(tst_Convert)
+MIVONEL_TEST_APPLESS_MAIN(tst_Convert)
 #include "tst_convert.moc"

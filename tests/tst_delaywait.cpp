@@ -1,6 +1,7 @@
 // Mivonel — the delay targets and the wait in the event loop.
 #include "delivery/delaywait.h"
 #include "platform/clock.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -330,5 +331,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_DelayWait)
+MIVONEL_TEST_MAIN(tst_DelayWait)
 #include "tst_delaywait.moc"

@@ -661,5 +661,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_IniFile)
+MIVONEL_TEST_APPLESS_MAIN(tst_IniFile)
 #include "tst_inifile.moc"

@@ -355,5 +355,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_MainWindow)
+MIVONEL_TEST_APPLESS_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"

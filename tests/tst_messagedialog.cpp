@@ -1,5 +1,6 @@
 // Mivonel — the standard message dialog: buttons and keys, title and icon, how the text is shown.
 #include "platform/messagedialog.h"
+#include "testsupport.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -583,5 +584,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_MessageDialog)
+MIVONEL_TEST_MAIN(tst_MessageDialog)
 #include "tst_messagedialog.moc"
