@@ -125,30 +125,36 @@ private Q_SLOTS:
         QTest::addColumn<int>("enter");
         QTest::addColumn<int>("escape");
         QTest::addColumn<int>("enterWithoutFocus");
+        QTest::addColumn<int>("focus");
         const int Yes = 0, No = 1, OK = 2, Cancel = 3, Abort = 4, Retry = 5, Ignore = 6, All = 7,
                   NoToAll = 8, YesToAll = 9, Help = 10;
         const int none = kStaysOpen;
-        QTest::newRow("OK alone") << QList<int>{OK} << QList<int>{OK} << OK << OK << OK;
+        QTest::newRow("OK alone") << QList<int>{OK} << QList<int>{OK} << OK << OK << OK << OK;
         QTest::newRow("Yes and No")
-            << QList<int>{No, Yes} << QList<int>{Yes, No} << Yes << No << Yes;
+            << QList<int>{No, Yes} << QList<int>{Yes, No} << Yes << No << Yes << Yes;
         QTest::newRow("Abort Retry Ignore: no cancel button")
             << QList<int>{Ignore, Retry, Abort} << QList<int>{Abort, Retry, Ignore} << Retry << none
-            << Retry;
+            << Retry << Retry;
         const QList<int> nine{Yes, No, OK, Cancel, Abort, Retry, Ignore, All, Help};
         QList<int> backwards = nine;
         std::reverse(backwards.begin(), backwards.end());
-        QTest::newRow("all nine") << backwards << nine << OK << Cancel << OK;
-        QTest::newRow("Help alone") << QList<int>{Help} << QList<int>{Help} << none << none << none;
+        QTest::newRow("all nine") << backwards << nine << OK << Cancel << OK << OK;
+        QTest::newRow("Help alone")
+            << QList<int>{Help} << QList<int>{Help} << none << none << none << Help;
         QTest::newRow("Yes and OK: OK is both")
-            << QList<int>{Yes, OK} << QList<int>{Yes, OK} << OK << OK << OK;
-        QTest::newRow("Cancel and Retry")
-            << QList<int>{Retry, Cancel} << QList<int>{Cancel, Retry} << Retry << Cancel << Retry;
+            << QList<int>{Yes, OK} << QList<int>{Yes, OK} << OK << OK << OK << OK;
+        QTest::newRow("Cancel and Retry") << QList<int>{Retry, Cancel} << QList<int>{Cancel, Retry}
+                                          << Retry << Cancel << Retry << Retry;
+        QTest::newRow("Yes and Retry: Yes is the default")
+            << QList<int>{Retry, Yes} << QList<int>{Yes, Retry} << Yes << none << Yes << Yes;
+        QTest::newRow("No and OK: No is the cancel button")
+            << QList<int>{OK, No} << QList<int>{No, OK} << OK << No << OK << OK;
         // No default: Enter presses the first button, which has the focus.
-        QTest::newRow("Abort and Ignore")
-            << QList<int>{Ignore, Abort} << QList<int>{Abort, Ignore} << Abort << none << none;
+        QTest::newRow("Abort and Ignore") << QList<int>{Ignore, Abort} << QList<int>{Abort, Ignore}
+                                          << Abort << none << none << Abort;
         QTest::newRow("to-all buttons")
             << QList<int>{YesToAll, NoToAll, All, No} << QList<int>{No, All, NoToAll, YesToAll}
-            << No << No << none;
+            << No << No << none << No;
     }
     void buttonSets()
     {
@@ -157,6 +163,7 @@ private Q_SLOTS:
         QFETCH(int, enter);
         QFETCH(int, escape);
         QFETCH(int, enterWithoutFocus);
+        QFETCH(int, focus);
         const DialogButtonSet set = setOf(given);
 
         {
@@ -180,8 +187,7 @@ private Q_SLOTS:
             const int right = dialog.width() - 1 - row.last()->geometry().right();
             QVERIFY2(qAbs(left - right) <= 1,
                      qPrintable(QStringLiteral("%1 vs %2").arg(left).arg(right)));
-            const std::optional<DialogButton> def = platform::defaultButton(set);
-            QCOMPARE(dialog.focusWidget(), dialog.button(def ? *def : DialogButton(order[0])));
+            QCOMPARE(dialog.focusWidget(), dialog.button(DialogButton(focus)));
             dialog.close();
         }
 
@@ -209,28 +215,62 @@ private Q_SLOTS:
         dialog.close();
     }
 
-    void focusedButtonTakesEnter()
+    // All nine buttons, one of them given the focus, then a key.
+    void focusedButton_data()
     {
-        const DialogButtonSet nine = DialogButtonSet::allNine();
-        QCOMPARE(outcome(nine,
-                         [](MessageDialog& d) {
-                             d.button(DialogButton::Abort)->setFocus();
-                             pressKey(d, Qt::Key_Return);
+        QTest::addColumn<int>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Enter presses the focused button")
+            << int(DialogButton::Abort) << int(Qt::Key_Return) << int(DialogButton::Abort);
+        QTest::newRow("Enter on Help leaves it open")
+            << int(DialogButton::Help) << int(Qt::Key_Return) << kStaysOpen;
+        QTest::newRow("Esc presses Cancel whatever has the focus")
+            << int(DialogButton::Yes) << int(Qt::Key_Escape) << int(DialogButton::Cancel);
+    }
+    void focusedButton()
+    {
+        QFETCH(int, focused);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QCOMPARE(outcome(DialogButtonSet::allNine(),
+                         [focused, key](MessageDialog& d) {
+                             d.button(DialogButton(focused))->setFocus();
+                             pressKey(d, Qt::Key(key));
                          }),
-                 int(DialogButton::Abort));
-        QCOMPARE(outcome(nine,
-                         [](MessageDialog& d) {
-                             d.button(DialogButton::Help)->setFocus();
-                             pressKey(d, Qt::Key_Return);
-                         }),
-                 kStaysOpen);
-        // Focus on a button does not change what Esc does.
-        QCOMPARE(outcome(nine,
-                         [](MessageDialog& d) {
-                             d.button(DialogButton::Yes)->setFocus();
-                             pressKey(d, Qt::Key_Escape);
-                         }),
-                 int(DialogButton::Cancel));
+                 expected);
+    }
+
+    // The rules by themselves: the first of OK, Yes, Retry; the first of Cancel, No, OK.
+    void defaultAndCancelRules_data()
+    {
+        QTest::addColumn<QList<int>>("given");
+        QTest::addColumn<int>("defaultButton"); // -1: none
+        QTest::addColumn<int>("cancelButton");  // -1: none
+        const int Yes = 0, No = 1, OK = 2, Cancel = 3, Abort = 4, Retry = 5, Ignore = 6, All = 7,
+                  Help = 10, none = -1;
+        QTest::newRow("empty") << QList<int>{} << none << none;
+        QTest::newRow("OK Yes Retry: OK") << QList<int>{Retry, Yes, OK} << OK << OK;
+        QTest::newRow("Yes Retry: Yes") << QList<int>{Retry, Yes} << Yes << none;
+        QTest::newRow("Retry alone") << QList<int>{Retry} << Retry << none;
+        QTest::newRow("Cancel No OK: Cancel") << QList<int>{OK, No, Cancel} << OK << Cancel;
+        QTest::newRow("No OK: No") << QList<int>{OK, No} << OK << No;
+        QTest::newRow("No alone") << QList<int>{No} << none << No;
+        QTest::newRow("Yes No") << QList<int>{Yes, No} << Yes << No;
+        QTest::newRow("Cancel Retry") << QList<int>{Cancel, Retry} << Retry << Cancel;
+        QTest::newRow("neither") << QList<int>{Abort, Ignore, All, Help} << none << none;
+        QTest::newRow("all nine") << QList<int>{Yes,   No,     OK,  Cancel, Abort,
+                                                Retry, Ignore, All, Help}
+                                  << OK << Cancel;
+    }
+    void defaultAndCancelRules()
+    {
+        QFETCH(QList<int>, given);
+        QFETCH(int, defaultButton);
+        QFETCH(int, cancelButton);
+        const auto asInt = [](std::optional<DialogButton> b) { return b ? int(*b) : -1; };
+        QCOMPARE(asInt(platform::defaultButton(setOf(given))), defaultButton);
+        QCOMPARE(asInt(platform::cancelButton(setOf(given))), cancelButton);
     }
 
     void accessKeys_data()
@@ -316,19 +356,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expectedTitle");
         QTest::addColumn<int>("icon"); // -1: none
+        QTest::addColumn<QString>("iconName");
         QTest::newRow("Warning") << int(DialogKind::Warning) << QString() << "Warning"
-                                 << int(QStyle::SP_MessageBoxWarning);
+                                 << int(QStyle::SP_MessageBoxWarning) << "Warning";
         QTest::newRow("Error") << int(DialogKind::Error) << QString() << "Error"
-                               << int(QStyle::SP_MessageBoxCritical);
+                               << int(QStyle::SP_MessageBoxCritical) << "Error";
         QTest::newRow("Information") << int(DialogKind::Information) << QString() << "Information"
-                                     << int(QStyle::SP_MessageBoxInformation);
+                                     << int(QStyle::SP_MessageBoxInformation) << "Information";
         QTest::newRow("Confirmation") << int(DialogKind::Confirmation) << QString() << "Confirm"
-                                      << int(QStyle::SP_MessageBoxQuestion);
-        QTest::newRow("Custom") << int(DialogKind::Custom) << QString() << "Mivonel Test" << -1;
+                                      << int(QStyle::SP_MessageBoxQuestion) << "Confirm";
+        QTest::newRow("Custom") << int(DialogKind::Custom) << QString() << "Mivonel Test" << -1
+                                << QString();
+        // The picture is named by the kind, also when the caption is given.
         QTest::newRow("title given") << int(DialogKind::Error) << "Mivonel"
-                                     << "Mivonel" << int(QStyle::SP_MessageBoxCritical);
+                                     << "Mivonel" << int(QStyle::SP_MessageBoxCritical) << "Error";
         QTest::newRow("empty title given") << int(DialogKind::Warning) << ""
-                                           << "" << int(QStyle::SP_MessageBoxWarning);
+                                           << "" << int(QStyle::SP_MessageBoxWarning) << "Warning";
     }
     void titleAndIcon()
     {
@@ -336,6 +379,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, expectedTitle);
         QFETCH(int, icon);
+        QFETCH(QString, iconName);
         MessageDialog dialog(QStringLiteral("Some text"), DialogKind(kind), {DialogButton::OK},
                              nullptr, title);
         dialog.open();
@@ -346,8 +390,7 @@ private Q_SLOTS:
             QVERIFY(dialog.findChildren<QLabel*>().size() == 1);
         } else {
             QVERIFY(shown);
-            // Named by the kind, also when the caption is given.
-            QCOMPARE(shown->accessibleName(), dialogTitle(DialogKind(kind), QString()));
+            QCOMPARE(shown->accessibleName(), iconName);
             const int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
             const QImage expected = dialog.style()
                                         ->standardIcon(QStyle::StandardPixmap(icon))
