@@ -1,5 +1,6 @@
 // Mivonel — fuzzing the editor's load of a config file, in the editor and as the command line
-// loads it: whatever the file holds, the load ends in a state or a reported error, never a crash.
+// loads it. A crash-only target: it checks that no file makes the load or the reading of the state
+// it leaves crash or trip a sanitizer, not what that state is (the table tests in tst_config do).
 #include "fuzzsupport.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
@@ -23,7 +24,8 @@ void load(const QString& path, bool commandLine)
     form.FConfigFileName = path;
     form.FCommandLineMode = commandLine;
     platform::runGuarded([&] { form.LoadConfig(false); });
-    // A load that went through leaves a message the form can describe.
+    // Read back so that the sanitizers see every part of the state the load left; the results
+    // are not checked.
     (void)form.MessageTypeCode();
     (void)form.ButtonsText();
     (void)form.DelayText();
