@@ -476,7 +476,7 @@ private Q_SLOTS:
         QVERIFY(e.u->chkNo->isChecked());
         QVERIFY(!e.u->chkCancel->isChecked());
         // The About window is modal: close it as soon as it is up.
-        QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, &e.form, [] {
             if (QWidget* w = QApplication::activeModalWidget())
                 w->close();
         });
