@@ -6,9 +6,10 @@ source "$(dirname "$0")/lib.sh"
 start_display
 
 # Runs mivonel on config file $2 and expects the dialogs titled $3 (comma-separated, in the order
-# they come), each closed with keys $4 (tried in turn until it goes), then exit status $5.
+# they come), each sent keys $4 in turn: every key but the last must leave it open, the last must
+# close it. Then exit status $5.
 expect_run() {
-  local what=$1 cfg=$2 titles=$3 keys=$4 status=$5 id key title
+  local what=$1 cfg=$2 titles=$3 keys=$4 status=$5 id title kept last
   start_app "/c$cfg"
   local IFS_SAVE=$IFS
   IFS=,
@@ -20,13 +21,22 @@ expect_run() {
       wait_exit "$APP_PID" 5 || true
       return
     fi
-    for key in $keys; do
-      key_to "$id" "$key" 2>/dev/null || true
-      for _ in $(seq 40); do
-        xdotool getwindowname "$id" >/dev/null 2>&1 && [ -n "$(find_window "$title")" ] || break 2
-        sleep 0.05
-      done
-    done
+    # shellcheck disable=SC2086
+    set -- $keys
+    last=${!#}
+    if ! kept=$(keys_leave_open "$id" "${@:1:$#-1}"); then
+      fail "$what: '$title' closed by $kept"
+      kill "$APP_PID" 2>/dev/null || true
+      wait_exit "$APP_PID" 5 || true
+      return
+    fi
+    key_to "$id" "$last" 2>/dev/null || true
+    if ! wait_gone "$id" 10; then
+      fail "$what: '$title' not closed by $last"
+      kill "$APP_PID" 2>/dev/null || true
+      wait_exit "$APP_PID" 5 || true
+      return
+    fi
   done
   IFS=$IFS_SAVE
   if ! wait_exit "$APP_PID" 5; then
@@ -62,10 +72,10 @@ expect_run "Type=x" "$(msg hello x OK)" Error Return 1
 # ---- Buttons in every form.
 expect_run "Buttons=ALL" "$(msg hello 2 ALL)" Information Return 0
 expect_run "Buttons=all (no keyword)" "$(msg hello 2 all)" Information "Return Escape alt+F4" 0
-expect_run "Buttons empty" "$(msg hello 2 '')" Information alt+F4 0
+expect_run "Buttons empty" "$(msg hello 2 '')" Information "Return Escape alt+F4" 0
 expect_run "Buttons=OKCANCEL" "$(msg hello 2 OKCANCEL)" Information Escape 0
-expect_run "Buttons=NOIGNORE" "$(msg hello 1 NOIGNORE)" Warning "Escape Return alt+F4" 0
-expect_run "Buttons=ABORTRETRYIGNORE" "$(msg hello 0 ABORTRETRYIGNORE)" Error "Return alt+F4" 0
+expect_run "Buttons=NOIGNORE: No is the cancel button" "$(msg hello 1 NOIGNORE)" Warning Escape 0
+expect_run "Buttons=ABORTRETRYIGNORE: no cancel button" "$(msg hello 0 ABORTRETRYIGNORE)" Error "Escape Return" 0
 
 # ---- Time the program cannot read: the default error box, captioned with the program's title.
 expect_run "Time=25:99" "$(cfg_of '[Message1]\nText=t\nType=2\nDelay=TRUE\nTime=25:99\nButtons=OK\n')" Mivonel Return 1
@@ -95,7 +105,7 @@ long="$WORK/long.cfg"
   head -c 5000000 /dev/zero | tr '\0' 'x'
   printf '\n'
 } >"$long"
-expect_run "5 MB Text line" "$long" Warning "Return alt+F4" 0
+expect_run "5 MB Text line" "$long" Warning Return 0
 
 huge="$WORK/huge.cfg"
 {
