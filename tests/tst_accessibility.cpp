@@ -134,6 +134,7 @@ private Q_SLOTS:
     {
         AppFixture fixture;
         TfrmMain form;
+        form.ui();
         const QList<QWidget*> controls = focusableControls(&form);
         // The controls of the layout that take focus.
         QCOMPARE(controls.size(), 29);
@@ -168,6 +169,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         AppFixture fixture;
         TfrmMain form;
+        form.ui();
         QWidget* w = form.findChild<QWidget*>(control);
         QVERIFY(w);
         QCOMPARE(accessibleName(w), name);
@@ -178,6 +180,7 @@ private Q_SLOTS:
     {
         AppFixture fixture;
         TfrmMain form;
+        form.ui();
         auto* slider = form.findChild<QSlider*>(QStringLiteral("TrackBar1"));
         QVERIFY(slider);
         QCOMPARE(accessibleName(slider), QStringLiteral("0 minutes"));

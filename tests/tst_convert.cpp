@@ -190,7 +190,9 @@ private Q_SLOTS:
         QTest::newRow("dotted: own marker first") << dotted << "오후 3.45" << QTime(15, 45);
         QTest::newRow("dotted: own marker after") << dotted << "3.45.10오전" << QTime(3, 45, 10);
         QTest::newRow("dotted: literal marker") << dotted << "3.45 PM" << QTime(15, 45);
-        QTest::newRow("dotted: colon is no separator") << dotted << "3:45" << bad;
+        QTest::newRow("dotted: a colon separates too") << dotted << "3:45" << QTime(3, 45);
+        QTest::newRow("dotted: both separators") << dotted << "3.45:10 PM" << QTime(15, 45, 10);
+        QTest::newRow("dotted: two separators in a row") << dotted << "3.:45" << bad;
         QTest::newRow("dotted: own marker with 0") << dotted << "오후 0.45" << bad;
     }
     void parseTime()

@@ -211,26 +211,29 @@ private Q_SLOTS:
         QVERIFY(testsupport::writeAll(path, content));
         TestClock clock(moment(start));
         ScopedClock scoped(clock);
-        Editor e(Editor::Show::No, {QStringLiteral("/c") + path});
-        auto* timer = e.form.findChild<platform::MessageTimer*>(QStringLiteral("Timer2"));
+        testsupport::AppFixture fixture({QStringLiteral("/c") + path});
+        platform::ScopedTimeFormat format(platform::TimeFormat::twentyFourHour());
+        TfrmMain form;
+        auto* timer = form.findChild<platform::MessageTimer*>(QStringLiteral("Timer2"));
         QVERIFY(timer);
-        e.form.FormShow();
-        QVERIFY(e.form.FCommandLineMode);
+        form.FormShow();
+        QVERIFY(form.FCommandLineMode);
         QVERIFY(timer->enabled());
         // The delivery begins on the timer's tick, which disables it first.
         ClockScript script(clock, steps, [timer] { return !timer->enabled(); });
         Shown shown;
-        e.fixture.recorder.onShow = [&](const auto&) {
-            shown = {localWall(clock.now()), script.taken(), !e.form.isVisible()};
+        fixture.recorder.onShow = [&](const auto&) {
+            shown = {localWall(clock.now()), script.taken(), !form.isVisible()};
         };
-        QTRY_COMPARE(e.fixture.recorder.ofType(Type::Message).size(), 1);
-        QCOMPARE(e.fixture.recorder.entries.size(), 1);
-        QCOMPARE(e.fixture.recorder.entries[0].text, QStringLiteral("due"));
+        QTRY_COMPARE(fixture.recorder.ofType(Type::Message).size(), 1);
+        QCOMPARE(fixture.recorder.entries.size(), 1);
+        QCOMPARE(fixture.recorder.entries[0].text, QStringLiteral("due"));
         QCOMPARE(shown.at, shownAt);
         QCOMPARE(shown.afterStep, afterStep);
         QVERIFY(shown.editorHidden);
-        QVERIFY(e.fixture.app().terminated());
-        QCOMPARE(e.fixture.app().exitStatus(), 0);
+        QVERIFY(!form.hasControls());
+        QVERIFY(fixture.app().terminated());
+        QCOMPARE(fixture.app().exitStatus(), 0);
     }
 };
 

@@ -193,25 +193,33 @@ private Q_SLOTS:
         QStringList arguments;
         if (!argument.isEmpty())
             arguments << argument.arg(dir.path());
-        Editor e(Editor::Show::No, arguments);
-        e.form.FormShow();
-        QCOMPARE(e.form.windowTitle(), caption);
-        QCOMPARE(e.form.FCommandLineMode, commandLine);
-        QCOMPARE(qRound64(e.u->txtTime->dateTime() * 86'400'000.0), pickerMs);
-        QCOMPARE(e.form.isVisible(), argument.isEmpty());
-        const auto shown = e.fixture.recorder.entries;
+        testsupport::AppFixture fixture(arguments);
+        platform::ScopedTimeFormat format(platform::TimeFormat::twentyFourHour());
+        TfrmMain form;
+        form.FormShow();
+        QCOMPARE(form.windowTitle(), caption);
+        QCOMPARE(form.FCommandLineMode, commandLine);
+        QCOMPARE(form.isVisible(), argument.isEmpty());
+        // The command line holds the definition as a value and builds no controls.
+        if (commandLine)
+            QVERIFY(!form.hasControls());
+        const platform::DateTimeValue picker =
+            form.hasControls() ? form.ui()->txtTime->dateTime() : form.FDefinition.displayTime;
+        QCOMPARE(qRound64(picker * 86'400'000.0), pickerMs);
+        const auto shown = fixture.recorder.entries;
         if (error.isEmpty()) {
             QVERIFY(shown.isEmpty());
-            QVERIFY(!e.fixture.app().terminated());
+            QVERIFY(!fixture.app().terminated());
         } else {
             QCOMPARE(shown.size(), 1);
-            QCOMPARE(shown[0].text, error.arg(dir.path()));
+            QCOMPARE(shown[0].text,
+                     error.contains(QStringLiteral("%1")) ? error.arg(dir.path()) : error);
             QCOMPARE(shown[0].kind, platform::DialogKind::Error);
-            QVERIFY(e.fixture.app().terminated());
-            QCOMPARE(e.fixture.app().exitStatus(), 1);
+            QVERIFY(fixture.app().terminated());
+            QCOMPARE(fixture.app().exitStatus(), 1);
         }
         if (commandLine)
-            QCOMPARE(e.u->TrackBar1->position(), 30); // the file was read
+            QCOMPARE(form.FDefinition.minutes, 30); // the file was read
     }
 
     void messageCheckBoxEnablesTheMemo()

@@ -42,17 +42,37 @@ bool anyKeyword(const QString& value)
     return false;
 }
 
+// Both build the result in one pass: replacing in place moves the rest of the text for every
+// replacement, which for a text of many line breaks costs time by the square of its length.
 QString lineBreaksToCarets(const QString& text)
 {
-    QString result = text;
-    result.replace(QLatin1String("\r\n"), QLatin1String("^"));
+    QString result;
+    result.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            result += u'^';
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
     return result;
 }
 
 QString caretsToLineBreaks(const QString& text)
 {
-    QString result = text;
-    result.replace(u'^', QLatin1String("\r\n"));
+    const qsizetype carets = text.count(u'^');
+    if (carets == 0)
+        return text;
+    QString result;
+    result.reserve(text.size() + carets);
+    for (const QChar c : text) {
+        if (c == u'^')
+            result += QLatin1String("\r\n");
+        else
+            result += c;
+    }
     return result;
 }
 

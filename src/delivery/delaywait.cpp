@@ -81,6 +81,13 @@ QDateTime timeOfDayTarget(const QDateTime& start, platform::DateTimeValue timeOf
     return QDateTime::fromMSecsSinceEpoch(afterJump, Qt::UTC);
 }
 
+QDateTime delayTarget(const definition::EditorState& state, const QDateTime& start)
+{
+    if (state.delayMode == definition::DelayMode::Time)
+        return timeOfDayTarget(start, platform::timeOf(state.displayTime));
+    return minutesTarget(start, state.minutes);
+}
+
 std::chrono::milliseconds nextWake(std::chrono::nanoseconds remaining)
 {
     // Rounded up: a sleep rounded down to zero would wake before the target and, being zero,

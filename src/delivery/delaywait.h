@@ -2,6 +2,7 @@
 // once a second to read the clock again, landing on the target with a precise timer.
 #pragma once
 
+#include "definition/editorstate.h"
 #include "platform/datetime.h"
 
 #include <QDateTime>
@@ -18,6 +19,10 @@ QDateTime minutesTarget(const QDateTime& start, int minutes);
 // daylight-saving gap is taken as the first valid moment after it (the moment the clock jumps);
 // a time shown twice when the clock is set back, as its first showing.
 QDateTime timeOfDayTarget(const QDateTime& start, platform::DateTimeValue timeOfDay);
+
+// The moment the delay of state ends when its wait begins at start: the time of day in time mode,
+// the minutes in minutes mode.
+QDateTime delayTarget(const definition::EditorState& state, const QDateTime& start);
 
 // How long to sleep before reading the clock again; zero or less means the target has come.
 // Never more than a second, so a changed clock or a resume from suspend is followed.

@@ -90,16 +90,31 @@ Memo::Memo(QWidget* parent) : QPlainTextEdit(parent)
 
 QString Memo::text() const
 {
-    QString result = toPlainText();
-    result.replace(u'\n', QLatin1String("\r\n"));
+    // The raw text, as plain text would turn a no-break space into a space; its break marks become
+    // CR LF in one pass (replacing in place would move the rest of the text for each break).
+    const QString raw = document()->toRawText();
+    QString result;
+    result.reserve(raw.size() + raw.size() / 8);
+    for (const QChar c : raw) {
+        switch (c.unicode()) {
+        case 0x2028:
+        case 0x2029:
+        case 0xFDD0:
+        case 0xFDD1:
+            result += QLatin1String("\r\n");
+            break;
+        default:
+            result += c;
+            break;
+        }
+    }
     return result;
 }
 
 void Memo::setText(const QString& text)
 {
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    setPlainText(plain);
+    // The document takes CR LF, CR and LF alike for one break (see memoText).
+    setPlainText(text);
 }
 
 // ---- TrackBar

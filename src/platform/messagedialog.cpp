@@ -4,6 +4,8 @@
 // empty set and closes on Esc without a cancel button, none of which the message may do.
 #include "messagedialog.h"
 
+#include "style.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -386,9 +388,8 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         icon->setObjectName(QStringLiteral("icon"));
         // A screen reader names the picture by the kind it stands for.
         icon->setAccessibleName(dialogTitle(kind, QCoreApplication::applicationName()));
-        icon->setPixmap(style()
-                            ->standardIcon(iconOf(kind), nullptr, this)
-                            .pixmap(QSize(size, size), devicePixelRatio()));
+        icon->setPixmap(
+            messageBoxIcon(iconOf(kind), this).pixmap(QSize(size, size), devicePixelRatio()));
         top->addWidget(icon, 0, Qt::AlignTop);
         iconWidth = icon->sizeHint().width() + top->spacing();
     }
