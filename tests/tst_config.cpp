@@ -224,12 +224,16 @@ private Q_SLOTS:
         } else {
             e.u->TrackBar1->setPosition(minutes);
         }
-        e.form.FConfigFileName = e.file(QStringLiteral("msg.cfg"));
+        const QString path = e.file(QStringLiteral("msg.cfg"));
         if (!before.isEmpty())
-            QVERIFY(testsupport::writeAll(e.form.FConfigFileName, before));
-        platform::runGuarded([&] { e.form.SaveConfig(); });
-        QVERIFY(e.fixture.recorder.entries.isEmpty());
-        QCOMPARE(testsupport::readAll(e.form.FConfigFileName), expected);
+            QVERIFY(testsupport::writeAll(path, before));
+        // Through the Save command, its file dialog answered with the path.
+        e.fixture.recorder.fileAnswers = {path};
+        platform::runGuarded([&] { e.form.btnSaveClick(); });
+        QCOMPARE(e.fixture.recorder.entries.size(), 1);
+        QCOMPARE(e.fixture.recorder.entries[0].type, Type::SaveFile);
+        QCOMPARE(e.form.FConfigFileName, path);
+        QCOMPARE(testsupport::readAll(path), expected);
     }
 
     void loadValues_data()
