@@ -46,7 +46,8 @@ int typeCodeFromText(const QString& value);
 // A Time value names a time of day when it holds a colon, whatever the locale's separator.
 bool isTimeOfDay(const QString& value);
 
-// What an editor load would stop at, in the order the load takes its steps.
+// What an editor load would stop at, in the order the load takes its steps. A file that exists but
+// cannot be read stops it first: that throws platform::ReadError.
 struct LoadFault
 {
     enum class Kind { MissingFile, Type, Conversion } kind;

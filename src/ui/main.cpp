@@ -188,7 +188,7 @@ void TfrmMain::FormShow()
         FCommandLineMode = true;
         try {
             LoadConfig(true);
-        } catch (const platform::ConvertError& e) {
+        } catch (const platform::Exception& e) {
             // Nothing of the window is on the screen to go on with: report and end.
             std::fprintf(stderr, "mivonel: %s\n", qPrintable(e.message()));
             Application::instance().terminate(1);
