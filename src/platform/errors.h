@@ -33,4 +33,11 @@ public:
     using Exception::Exception;
 };
 
+// A file that exists but cannot be read whole: "Unable to read <path>: <reason>".
+class ReadError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 } // namespace platform
