@@ -835,6 +835,21 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
     }
 
+    // A Save that would leave a file too large to be read back fails and keeps the old one.
+    void writeTooLargeToReadBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        const QByteArray original("[Message1]\nText=keep\n");
+        QVERIFY(writeAll(path, original));
+        IniFile ini(path);
+        const QString value(33554432, u'x');
+        const QString message = writeErrorOf([&] { ini.writeString(Section, "Text", value); });
+        QCOMPARE(message, "Unable to write to " + path);
+        QCOMPARE(readAll(path), original);
+        QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
+    }
+
     void writeErrors_data()
     {
         QTest::addColumn<QString>("kind");

@@ -780,7 +780,9 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
     }
     ini::FileText text = ini::fromFileBytes(current);
     text.content = ini::updateValues(text.content, section, entries);
-    if (!saveFile(m_path, current, ini::toFileBytes(text)))
+    const QByteArray bytes = ini::toFileBytes(text);
+    // A file too large to be read again is not written: the old one stays.
+    if (bytes.size() > ini::MaxFileSize || !saveFile(m_path, current, bytes))
         throw WriteError("Unable to write to " + m_path);
     m_content = std::move(text);
 }
