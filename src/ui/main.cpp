@@ -20,7 +20,6 @@
 
 #include <QLayout>
 #include <QStyle>
-#include <cstdio>
 
 using namespace definition;
 using platform::Application;
@@ -163,7 +162,7 @@ std::array<QCheckBox*, 9> TfrmMain::buttonChecks() const
 void TfrmMain::reportError(const QString& text, bool endProgram)
 {
     if (endProgram) {
-        std::fprintf(stderr, "mivonel: %s\n", qPrintable(text));
+        platform::writeErrorLine(text);
         Application::instance().terminate(1);
     }
     platform::DialogService::current().showError(text);
@@ -175,6 +174,7 @@ void TfrmMain::FormShow()
 {
     const QString argument = Application::instance().firstArgument();
     if (!argument.isEmpty()) {
+        Application::instance().setUnattended(true);
         if (!hasConfigSwitch(argument)) {
             reportError(IllegalCommandLineText, true);
             return;
@@ -186,14 +186,7 @@ void TfrmMain::FormShow()
         }
         resize(1, 1);
         FCommandLineMode = true;
-        try {
-            LoadConfig(true);
-        } catch (const platform::ConvertError& e) {
-            // Nothing of the window is on the screen to go on with: report and end.
-            std::fprintf(stderr, "mivonel: %s\n", qPrintable(e.message()));
-            Application::instance().terminate(1);
-            Application::instance().showException(e.message());
-        }
+        LoadConfig(true);
         return;
     }
     const platform::DateTimeValue now = platform::toDateTimeValue(platform::Clock::current().now());
