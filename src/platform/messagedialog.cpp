@@ -456,10 +456,12 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         delete row;
     }
 
-    // The window frame is not known before the dialog is shown: leave room for a title bar.
+    // The window frame is not known before the dialog is shown: leave room for a title bar, and
+    // for borders of a few pixels, which window managers draw wider than the style's frame.
     const QRect available = m_screen ? m_screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int screenWidth = m_screen ? m_screen->geometry().width() : available.width();
-    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int frame =
+        2 * std::max(4, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this));
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const QMargins margins = layout->contentsMargins();
     const QSize maxText(available.width() - frame - margins.left() - margins.right() - iconWidth,
