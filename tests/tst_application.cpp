@@ -126,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QStringList, after);
         QTemporaryDir dir;
         const QByteArray marker = dir.filePath(QStringLiteral("marker")).toLocal8Bit();
-        bool close_[3] = {closed.contains(0), closed.contains(1), closed.contains(2)};
+        const bool toClose[3] = {closed.contains(0), closed.contains(1), closed.contains(2)};
         int report[2];
         QCOMPARE(pipe(report), 0);
 
@@ -140,7 +140,7 @@ private Q_SLOTS:
             if (m > 2)
                 ::close(m);
             for (int fd = 0; fd <= 2; ++fd)
-                if (close_[fd])
+                if (toClose[fd])
                     ::close(fd);
             platform::openClosedStandardStreams();
             char out[3 * (PATH_MAX + 8)];
