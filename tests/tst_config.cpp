@@ -379,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(makeUnreadable(path, kind));
         testsupport::AppFixture fixture({"/c" + path});
         TfrmMain form;
-        form.FormShow();
+        platform::runGuarded([&] { form.FormShow(); });
         const auto& entries = fixture.recorder.entries;
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].type, Type::Exception);

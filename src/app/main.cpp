@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::openClosedStandardStreams();
     platform::Application app(argc, argv);
     TfrmMain frmMain;
     return app.run([&frmMain] { frmMain.FormShow(); });

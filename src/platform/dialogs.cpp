@@ -76,7 +76,10 @@ std::unique_ptr<PreparedMessage> DialogService::prepareMessage(const QString& te
 
 void DialogService::exceptionBox(const QString& title, const QString& message)
 {
-    MessageDialog dialog(message, DialogKind::Error, {DialogButton::OK}, nullptr, title);
+    // The message names values and paths as they are; the "&" rule is for the message's own text.
+    QString text = message;
+    text.replace(u'&', QLatin1String("&&"));
+    MessageDialog dialog(text, DialogKind::Error, {DialogButton::OK}, nullptr, title);
     dialog.exec();
 }
 
