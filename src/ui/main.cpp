@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/style.h"
 #include "platform/timeformat.h"
+#include "platform/translations.h"
 #include "ui_main.h"
 
 #include <QLayout>
@@ -202,6 +203,7 @@ void TfrmMain::FormShow()
     value = platform::replaceDate(value, platform::dateOf(now));
     m_ui->txtTime->setDateTime(value);
     setWindowTitle(windowTitle() + QStringLiteral(" v") + Version);
+    platform::loadQtTranslations();
     show();
 }
 
