@@ -14,7 +14,7 @@ namespace {
 constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Every notice ever set stays where it is until the process ends, so a handler that has just read
-// the pointer never writes from freed memory, and the process ends before this grows beyond a few.
+// the pointer never writes from freed memory; a run sets no more than a few.
 std::forward_list<std::string>* g_notices = nullptr;
 std::atomic<const std::string*> g_notice{nullptr};
 std::atomic_flag g_ending = ATOMIC_FLAG_INIT;
