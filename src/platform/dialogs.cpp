@@ -1,6 +1,8 @@
 // Mivonel — the dialog service and its recorder.
 #include "dialogs.h"
 
+#include "endsignals.h"
+
 #include <QApplication>
 #include <QFileDialog>
 
@@ -22,6 +24,8 @@ public:
     }
     std::optional<DialogButton> exec() override
     {
+        // Ended by a signal while it is open, the program ends quietly: nothing is left unshown.
+        endOnSignals();
         m_dialog.exec();
         return m_dialog.pressed();
     }

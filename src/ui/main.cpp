@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/style.h"
 #include "platform/timeformat.h"
+#include "platform/translations.h"
 #include "ui_main.h"
 
 #include <QLayout>
@@ -215,6 +216,7 @@ void TfrmMain::FormShow()
     value = platform::replaceDate(value, platform::dateOf(now));
     u->txtTime->setDateTime(value);
     setWindowTitle(windowTitle() + QStringLiteral(" v") + Version);
+    platform::loadQtTranslations();
     show();
 }
 
