@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Type = platform::DialogRecorder::Type;
 
@@ -45,6 +47,36 @@ struct Editor : testsupport::Editor
         return QString();
     }
 };
+
+// A config file at path that exists but cannot be read as kind says; false when it cannot be made.
+bool makeUnreadable(const QString& path, const QString& kind)
+{
+    const QByteArray content("[Message1]\nText=new\nType=1\nTime=5\n");
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo")
+        return ::mkfifo(name.constData(), 0644) == 0;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (kind == "oversized") {
+        // A hole, then the content: 32 MiB and one byte.
+        const qint64 head = 33554433 - content.size();
+        return file.resize(head) && file.seek(head) && file.write(content) == content.size();
+    }
+    return file.write(content) == content.size() && ::chmod(name.constData(), 0) == 0;
+}
+
+void readErrorRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no read permission") << "mode 000"
+                                        << "Permission denied";
+    QTest::newRow("FIFO without a writer") << "fifo"
+                                           << "not a regular file";
+    QTest::newRow("over the size limit") << "oversized"
+                                         << "larger than 32 MiB";
+}
 
 } // namespace
 
@@ -413,6 +445,53 @@ private Q_SLOTS:
         QVERIFY(e.u->rbtnShowAll->isChecked());
         QCOMPARE(e.u->TrackBar1->position(), 9);
         QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minutes"));
+    }
+
+    void editorLoadKeepsTheStateOnReadErrors_data() { readErrorRows(); }
+    void editorLoadKeepsTheStateOnReadErrors()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "mode 000" && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
+        Editor e;
+        e.u->Memo1->setText(QStringLiteral("composed"));
+        e.u->rbtnConfirmation->setChecked(true);
+        e.u->TrackBar1->setPosition(9);
+        const QString path = e.file(QStringLiteral("in.cfg"));
+        QVERIFY(makeUnreadable(path, kind));
+        e.load(path);
+        const auto& entries = e.fixture.recorder.entries;
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].type, Type::Exception);
+        QCOMPARE(entries[0].text, "Unable to read " + path + ": " + reason + ".");
+        QVERIFY(!e.fixture.app().terminated());
+        QCOMPARE(e.u->Memo1->text(), QStringLiteral("composed"));
+        QVERIFY(e.u->chkMessage->isChecked());
+        QVERIFY(e.u->rbtnConfirmation->isChecked());
+        QCOMPARE(e.u->TrackBar1->position(), 9);
+        QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minutes"));
+    }
+
+    void commandLineReadErrorEndsWithStatus1_data() { readErrorRows(); }
+    void commandLineReadErrorEndsWithStatus1()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "mode 000" && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("msg.cfg"));
+        QVERIFY(makeUnreadable(path, kind));
+        testsupport::AppFixture fixture({"/c" + path});
+        TfrmMain form;
+        platform::runGuarded([&] { form.FormShow(); });
+        const auto& entries = fixture.recorder.entries;
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].type, Type::Exception);
+        QCOMPARE(entries[0].text, "Unable to read " + path + ": " + reason + ".");
+        QVERIFY(fixture.app().terminated());
+        QCOMPARE(fixture.app().exitStatus(), 1);
     }
 
     // A Type error in command-line mode ends the program without the configured message, also

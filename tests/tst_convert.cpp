@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -593,6 +594,9 @@ private Q_SLOTS:
         QTest::newRow("dangling link") << "dangling" << false;
         QTest::newRow("missing") << "missing.cfg" << false;
         QTest::newRow("inside a file") << "file.cfg/x" << false;
+        // They exist; reading them is what fails.
+        QTest::newRow("FIFO") << "fifo" << true;
+        QTest::newRow("link to a device") << "link-to-device" << true;
     }
     void fileExists()
     {
@@ -608,6 +612,10 @@ private Q_SLOTS:
                             dir.filePath(QStringLiteral("link-to-folder"))));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")),
                             dir.filePath(QStringLiteral("dangling"))));
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0644), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"),
+                            dir.filePath(QStringLiteral("link-to-device"))));
         QCOMPARE(platform::fileExists(dir.filePath(name)), expected);
     }
 

@@ -251,6 +251,15 @@ Form::~Form()
         qApp->removeEventFilter(this);
 }
 
+void Form::setDefaultButton(QAbstractButton* button)
+{
+    if (auto* previous = qobject_cast<QPushButton*>(m_defaultButton.data()))
+        previous->setDefault(false);
+    m_defaultButton = button;
+    if (auto* push = qobject_cast<QPushButton*>(button))
+        push->setDefault(true);
+}
+
 void Form::addAccessKey(const QKeySequence& key, Handler handler)
 {
     m_accessKeys.append({key, std::move(handler)});
