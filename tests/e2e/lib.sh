@@ -35,8 +35,8 @@ start_display() {
   export QT_QPA_PLATFORM=xcb
   unset QT_SCALE_FACTOR
   # Qt warns on stderr without one, and stderr must hold the program's own lines only.
-  mkdir -m 700 "$WORK/runtime"
-  export XDG_RUNTIME_DIR=$WORK/runtime
+  mkdir -p -m 700 "$WORK/xdg-runtime"
+  export XDG_RUNTIME_DIR=$WORK/xdg-runtime
 }
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
