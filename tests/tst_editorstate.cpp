@@ -107,12 +107,6 @@ class tst_EditorState : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("TZ", "Europe/Berlin");
-        qputenv("LC_ALL", "C.UTF-8");
-    }
-
     // The value's initial state is the one the window's layout stores.
     void editorStartsWithTheInitialValue()
     {
