@@ -42,17 +42,41 @@ bool anyKeyword(const QString& value)
     return false;
 }
 
+// Both in one pass: QString::replace moves the rest of the string again for every few thousand
+// matches, which takes time in the square of the number of line breaks.
 QString lineBreaksToCarets(const QString& text)
 {
-    QString result = text;
-    result.replace(QLatin1String("\r\n"), QLatin1String("^"));
+    const qsizetype pairs = text.count(QLatin1String("\r\n"));
+    if (pairs == 0)
+        return text;
+    QString result(text.size() - pairs, Qt::Uninitialized);
+    QChar* out = result.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            *out++ = u'^';
+            ++i;
+        } else {
+            *out++ = text[i];
+        }
+    }
     return result;
 }
 
 QString caretsToLineBreaks(const QString& text)
 {
-    QString result = text;
-    result.replace(u'^', QLatin1String("\r\n"));
+    const qsizetype carets = text.count(u'^');
+    if (carets == 0)
+        return text;
+    QString result(text.size() + carets, Qt::Uninitialized);
+    QChar* out = result.data();
+    for (QChar c : text) {
+        if (c == u'^') {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else {
+            *out++ = c;
+        }
+    }
     return result;
 }
 

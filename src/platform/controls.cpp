@@ -2,14 +2,17 @@
 #include "controls.h"
 
 #include "application.h"
+#include "textlayout.h"
 #include "timeformat.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QtMath>
 
 namespace platform {
 
@@ -81,8 +84,178 @@ void Edit::keyPressEvent(QKeyEvent* event)
 
 // ---- Memo
 
+namespace {
+
+// Where Qt breaks a paragraph's lines in the mode that wraps at word boundaries or anywhere, it
+// looks at the whole of a long word again for every line: a pasted word of a megabyte takes
+// minutes. This layout breaks the same lines in time proportional to the text (breakLines). The
+// base class lays out a block changed in place at once, itself; for that moment the document's
+// option is the cheap WrapAnywhere, and the block is laid out again right after.
+class MemoLayout final : public QPlainTextDocumentLayout
+{
+public:
+    MemoLayout(QTextDocument* document, QWidget* view)
+        : QPlainTextDocumentLayout(document), m_view(view)
+    {}
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override
+    {
+        if (block.isValid() && block.layout()->lineCount() == 0)
+            const_cast<MemoLayout*>(this)->layOut(block, true);
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override
+    {
+        if (m_swapping)
+            return; // only the option changed, for the moment of the base class's layout
+        QTextDocument* doc = document();
+        m_shown = doc->defaultTextOption();
+        if (m_shown.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+            return;
+        }
+        QTextOption anywhere = m_shown;
+        anywhere.setWrapMode(QTextOption::WrapAnywhere);
+        setDocumentOption(anywhere);
+        m_inBase = true;
+        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+        m_inBase = false;
+        setDocumentOption(m_shown);
+
+        const QTextBlock block = doc->findBlock(from);
+        if (block != doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1)) ||
+            !block.isValid() || block.layout()->lineCount() == 0)
+            return; // laid out when it is next needed
+        const qreal before = QPlainTextDocumentLayout::blockBoundingRect(block).height();
+        layOut(block, false);
+        if (QPlainTextDocumentLayout::blockBoundingRect(block).height() == before)
+            Q_EMIT updateBlock(block);
+        else
+            Q_EMIT update(QRectF(0., -doc->documentMargin(), 1e9, 1e9));
+    }
+
+private:
+    void setDocumentOption(const QTextOption& option)
+    {
+        m_swapping = true;
+        document()->setDefaultTextOption(option);
+        m_swapping = false;
+    }
+
+    // As the base class lays out a block, with our line breaking. The size change is announced
+    // later when it is found while the view measures its blocks, as the base class keeps its own
+    // announcement from reaching the view then.
+    void layOut(const QTextBlock& block, bool announceLater)
+    {
+        QTextDocument* doc = document();
+        QTextLayout* layout = block.layout();
+        layout->setTextOption(m_inBase ? m_shown : doc->defaultTextOption());
+        const qreal margin = doc->documentMargin();
+        // The width the view gives the base class too (its own is not to be read).
+        qreal width = m_view ? m_view->width() : 0;
+        if (width <= 0)
+            width = qreal(INT_MAX);
+        qreal height = 0;
+        breakLines(*layout, block.text(), width - 2 * margin, [&](QTextLine& line) {
+            line.setLeadingIncluded(true);
+            line.setPosition(QPointF(margin, height));
+            height += line.height();
+            if (line.leading() < 0)
+                height += qCeil(line.leading());
+        });
+        const int linesBefore = doc->lineCount();
+        const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
+        if (doc->lineCount() == linesBefore)
+            return;
+        if (!announceLater) {
+            Q_EMIT documentSizeChanged(documentSize());
+        } else if (!m_announcing) {
+            m_announcing = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_announcing = false;
+                    Q_EMIT documentSizeChanged(documentSize());
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    QPointer<QWidget> m_view;
+    QTextOption m_shown;
+    bool m_swapping = false;
+    bool m_inBase = false;
+    bool m_announcing = false;
+};
+
+// Up to this many line breaks, each line of a text set is a block of the document, as typing
+// makes it. A block costs a hundred bytes and more and its insertion time grows with the
+// document, so the lines of a bigger text share blocks, as Unicode line separators, a few dozen
+// lines or a few thousand characters to a block: each still shows as a line of its own.
+constexpr qsizetype kLinesOnTheirOwn = 4096;
+constexpr int kLinesPerBlock = 64;
+constexpr qsizetype kCharactersPerBlock = 4096;
+
+bool isSeparator(QChar c)
+{
+    return c == QChar(QChar::ParagraphSeparator) || c == QChar(QChar::LineSeparator);
+}
+
+// The text as the document takes it, in one pass (QString::replace takes time in the square of
+// the number of matches): LF for a line break that starts a block, a line separator for one
+// within a block.
+QString documentText(const QString& text)
+{
+    const auto breakAt = [&text](qsizetype i) {
+        const QChar c = text[i];
+        if (c == u'\r')
+            return i + 1 == text.size() || text[i + 1] != u'\n';
+        return c == u'\n' || isSeparator(c);
+    };
+    qsizetype breaks = 0;
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        breaks += breakAt(i) ? 1 : 0;
+        pairs += text[i] == u'\r' && !breakAt(i) ? 1 : 0;
+    }
+    const bool shared = breaks > kLinesOnTheirOwn;
+
+    QString out(text.size() - pairs, Qt::Uninitialized);
+    QChar* next = out.data();
+    int lines = 0;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!breakAt(i)) {
+            // The CR of a CR LF pair is dropped: the LF that follows is the break.
+            if (text[i] != u'\r') {
+                *next++ = text[i];
+                ++characters;
+            }
+            continue;
+        }
+        if (shared && ++lines < kLinesPerBlock && characters < kCharactersPerBlock) {
+            *next++ = QChar(QChar::LineSeparator);
+        } else {
+            *next++ = u'\n';
+            lines = 0;
+            characters = 0;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 Memo::Memo(QWidget* parent) : QPlainTextEdit(parent)
 {
+    auto* doc = new QTextDocument(this);
+    auto* layout = new MemoLayout(doc, viewport());
+    doc->setDocumentLayout(layout);
+    layout->setPaintDevice(viewport());
+    setDocument(doc);
+    doc->setDefaultFont(font());
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -90,16 +263,27 @@ Memo::Memo(QWidget* parent) : QPlainTextEdit(parent)
 
 QString Memo::text() const
 {
-    QString result = toPlainText();
-    result.replace(u'\n', QLatin1String("\r\n"));
+    // The raw text, not toPlainText(), which would also turn no-break spaces into spaces.
+    const QString raw = document()->toRawText();
+    qsizetype breaks = 0;
+    for (QChar c : raw)
+        breaks += isSeparator(c) ? 1 : 0;
+    QString result(raw.size() + breaks, Qt::Uninitialized);
+    QChar* out = result.data();
+    for (QChar c : raw) {
+        if (isSeparator(c)) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else {
+            *out++ = c;
+        }
+    }
     return result;
 }
 
 void Memo::setText(const QString& text)
 {
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    setPlainText(plain);
+    setPlainText(documentText(text));
 }
 
 // ---- TrackBar
