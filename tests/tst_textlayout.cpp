@@ -56,6 +56,7 @@ QList<Line> ourLines(const QString& text, qreal width, int* placed = nullptr)
     platform::breakLines(layout, text, width, [&count](QTextLine& line) {
         line.setPosition(QPointF(0, count));
         ++count;
+        return true;
     });
     if (placed)
         *placed = count;
@@ -145,6 +146,18 @@ private Q_SLOTS:
         QCOMPARE(next, 5000);
     }
 
+    void placeStopsTheLines()
+    {
+        QTextLayout layout(QString(2000, u'x'), QApplication::font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        int placed = 0;
+        platform::breakLines(layout, layout.text(), 50,
+                             [&placed](QTextLine&) { return ++placed < 3; });
+        QCOMPARE(layout.lineCount(), 3);
+    }
+
     void otherWrapModesAreQts_data()
     {
         QTest::addColumn<int>("mode");
@@ -162,7 +175,7 @@ private Q_SLOTS:
         QTextOption option;
         option.setWrapMode(QTextOption::WrapMode(mode));
         layout.setTextOption(option);
-        platform::breakLines(layout, layout.text(), 100, [](QTextLine&) {});
+        platform::breakLines(layout, layout.text(), 100, [](QTextLine&) { return true; });
         QCOMPARE(layout.lineCount(), lines);
         QCOMPARE(layout.textOption().wrapMode(), QTextOption::WrapMode(mode));
     }

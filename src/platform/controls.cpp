@@ -164,6 +164,7 @@ private:
             height += line.height();
             if (line.leading() < 0)
                 height += qCeil(line.leading());
+            return true;
         });
         const int linesBefore = doc->lineCount();
         const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);

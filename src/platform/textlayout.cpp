@@ -24,7 +24,7 @@ bool breaksBefore(const QString& text, QTextBoundaryFinder& finder, int position
 } // namespace
 
 void breakLines(QTextLayout& layout, const QString& text, qreal width,
-                const std::function<void(QTextLine&)>& place)
+                const std::function<bool(QTextLine&)>& place)
 {
     const QTextOption option = layout.textOption();
     const int length = int(text.size());
@@ -40,7 +40,8 @@ void breakLines(QTextLayout& layout, const QString& text, qreal width,
             break;
         if (!linear) {
             line.setLineWidth(width);
-            place(line);
+            if (!place(line))
+                break;
             continue;
         }
         // What fits when breaking anywhere costs what the line holds. Qt in the mixed mode first
@@ -62,7 +63,8 @@ void breakLines(QTextLayout& layout, const QString& text, qreal width,
                 line.setLineWidth(width);
             }
         }
-        place(line);
+        if (!place(line))
+            break;
     }
     layout.endLayout();
     layout.setTextOption(option);

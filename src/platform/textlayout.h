@@ -13,8 +13,8 @@ namespace platform {
 // word again for every line that it fills, which takes time in the square of the word's length;
 // here a line costs about what it holds. Other wrap modes are laid out as Qt does.
 // text is the layout's text (a block's layout does not tell it). place runs for each line once it
-// has its text, to set its position.
+// has its text, to set its position; when it returns false, no more lines are made.
 void breakLines(QTextLayout& layout, const QString& text, qreal width,
-                const std::function<void(QTextLine&)>& place);
+                const std::function<bool(QTextLine&)>& place);
 
 } // namespace platform
