@@ -10,7 +10,8 @@
 //   dialog-lines N  the message dialog of N line breaks, built, shown and painted
 //   dialog-word N   the message dialog of a word of N characters, built, shown and painted
 // The time runs from the text's arrival to the last paint; building the text itself is not
-// counted, its memory is. check is the size of the text taken back (memo) or shown (dialog).
+// counted, its memory is. check is the size of the text taken back (memo; it must be the whole
+// text) or of the part that the dialog shows.
 #include "definition/codes.h"
 #include "platform/controls.h"
 #include "platform/messagedialog.h"
@@ -145,6 +146,13 @@ int main(int argc, char** argv)
         });
     } else {
         return usage();
+    }
+    // A memo that lost text would be fast for nothing.
+    const qsizetype expected = lines ? 2 * size : size;
+    if (kind.startsWith("memo-") && check != expected) {
+        std::fprintf(stderr, "bench_text: the memo gave back %lld characters, not %lld\n",
+                     static_cast<long long>(check), static_cast<long long>(expected));
+        return 1;
     }
     std::printf("%s %lld %.3f %.3f %.1f %.1f %lld\n", kind.constData(),
                 static_cast<long long>(size), wall, cpu, peakRssMiB(), before,
