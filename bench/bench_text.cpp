@@ -6,9 +6,10 @@
 // Cases:
 //   memo-lines N    a Text of N carets, turned into line breaks, set into a shown memo, laid out
 //                   and painted, then taken back
-//   memo-word N     a word of N characters pasted into a shown memo, laid out and painted, taken back
-//   dialog-lines N  the message dialog of N line breaks, built, shown and painted
-//   dialog-word N   the message dialog of a word of N characters, built, shown and painted
+//   memo-paste-lines N  N line breaks pasted into a shown memo, laid out and painted, taken back
+//   memo-word N     a word of N characters pasted into a shown memo, laid out and painted, taken
+//   back dialog-lines N  the message dialog of N line breaks, built, shown and painted dialog-word
+//   N   the message dialog of a word of N characters, built, shown and painted
 // The time runs from the text's arrival to the last paint; building the text itself is not
 // counted, its memory is. check is the size of the text taken back (memo; it must be the whole
 // text) or of the part that the dialog shows.
@@ -81,7 +82,8 @@ struct MemoWindow
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_text memo-lines|memo-word|dialog-lines|dialog-word N\n");
+    std::fprintf(stderr, "usage: bench_text memo-lines|memo-paste-lines|memo-word|dialog-lines|"
+                         "dialog-word N\n");
     return 2;
 }
 
@@ -119,7 +121,14 @@ int main(int argc, char** argv)
 
     if (kind.startsWith("memo-")) {
         MemoWindow w;
-        if (lines) {
+        if (kind == "memo-paste-lines") {
+            QApplication::clipboard()->setText(definition::caretsToLineBreaks(stored));
+            measure([&] {
+                w.memo->paste();
+                settle(w.window);
+                check = w.memo->text().size();
+            });
+        } else if (lines) {
             measure([&] {
                 w.memo->setText(definition::caretsToLineBreaks(stored));
                 settle(w.window);

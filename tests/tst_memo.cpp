@@ -204,6 +204,50 @@ private Q_SLOTS:
         QTRY_COMPARE(picture(memo), picture(stock));
     }
 
+    // Pasted text goes in where the cursor is, its line breaks as setText takes them.
+    void pasteInsertsAtTheCursor_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a word") << "word"
+                                << "beforewordafter";
+        QTest::newRow("lines ended by LF") << "one\ntwo\n"
+                                           << "beforeone\r\ntwo\r\nafter";
+        QTest::newRow("7,000 lines")
+            << QStringLiteral("pasted line\r\n").repeated(7000)
+            << QStringLiteral("before") + QStringLiteral("pasted line\r\n").repeated(7000) +
+                   QStringLiteral("after");
+        QTest::newRow("7,000 lines ended by LF")
+            << QStringLiteral("x\n").repeated(7000)
+            << QStringLiteral("before") + QStringLiteral("x\r\n").repeated(7000) +
+                   QStringLiteral("after");
+    }
+    void pasteInsertsAtTheCursor()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, expected);
+        Memo memo;
+        memo.resize(kMemoSize);
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        memo.setText(QStringLiteral("beforeafter"));
+        memo.setFocus();
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(&memo, Qt::Key_Right);
+        QApplication::clipboard()->setText(pasted);
+        memo.paste();
+        QCOMPARE(memo.text(), expected);
+        // The cursor stands after what was pasted.
+        QTest::keyClicks(&memo, QStringLiteral("|"));
+        QCOMPARE(memo.text(),
+                 QString(expected).insert(expected.size() - 5, u'|')); // before "after"
+        // One undo takes the typing back, the next one the paste.
+        memo.undo();
+        memo.undo();
+        QCOMPARE(memo.text(), QStringLiteral("beforeafter"));
+        QApplication::clipboard()->clear();
+    }
+
     // A pasted word wider than the memo is broken inside: every character is on some line, and
     // no line is wider than the memo.
     void pastedLongWordWrapsInside()

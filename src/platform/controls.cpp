@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPushButton>
 #include <QTextBlock>
@@ -285,6 +286,18 @@ QString Memo::text() const
 void Memo::setText(const QString& text)
 {
     setPlainText(documentText(text));
+}
+
+void Memo::insertFromMimeData(const QMimeData* source)
+{
+    if (isReadOnly() || !source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.insertText(documentText(source->text()));
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 // ---- TrackBar

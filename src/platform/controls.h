@@ -66,6 +66,10 @@ public:
     // Unicode's line and paragraph separators, all of which the memo shows as line breaks.
     QString text() const;
     void setText(const QString& text);
+
+protected:
+    // Pasted and dropped text goes in as setText puts it.
+    void insertFromMimeData(const QMimeData* source) override;
 };
 
 // A horizontal slider as a Windows trackbar: Left/Up and Page Up toward the minimum, Right/Down
