@@ -89,14 +89,14 @@ namespace {
 
 // Where Qt breaks a paragraph's lines in the mode that wraps at word boundaries or anywhere, it
 // looks at the whole of a long word again for every line: a pasted word of a megabyte takes
-// minutes. This layout breaks the same lines in time proportional to the text (breakLines). The
-// base class lays out a block changed in place at once, itself; for that moment the document's
-// option is the cheap WrapAnywhere, and the block is laid out again right after.
+// minutes. This layout breaks the same lines in time proportional to the text (breakLines): it
+// lays out every block that the base class would, the base class only keeping its books on the
+// blocks and clearing their lines.
 class MemoLayout final : public QPlainTextDocumentLayout
 {
 public:
     MemoLayout(QTextDocument* document, QWidget* view)
-        : QPlainTextDocumentLayout(document), m_view(view)
+        : QPlainTextDocumentLayout(document), m_view(view), m_blockCount(document->blockCount())
     {}
 
     QRectF blockBoundingRect(const QTextBlock& block) const override
@@ -109,50 +109,39 @@ public:
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override
     {
-        if (m_swapping)
-            return; // only the option changed, for the moment of the base class's layout
         QTextDocument* doc = document();
-        m_shown = doc->defaultTextOption();
-        if (m_shown.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+        const int blockCount = doc->blockCount();
+        const QTextBlock block = doc->findBlock(from);
+        const bool inPlace =
+            block == doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1)) &&
+            blockCount == m_blockCount;
+        if (!inPlace ||
+            doc->defaultTextOption().wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+            m_blockCount = blockCount;
             return;
         }
-        QTextOption anywhere = m_shown;
-        anywhere.setWrapMode(QTextOption::WrapAnywhere);
-        setDocumentOption(anywhere);
-        m_inBase = true;
-        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
-        m_inBase = false;
-        setDocumentOption(m_shown);
-
-        const QTextBlock block = doc->findBlock(from);
-        if (block != doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1)) ||
-            !block.isValid() || block.layout()->lineCount() == 0)
-            return; // laid out when it is next needed
-        const qreal before = QPlainTextDocumentLayout::blockBoundingRect(block).height();
-        layOut(block, false);
-        if (QPlainTextDocumentLayout::blockBoundingRect(block).height() == before)
-            Q_EMIT updateBlock(block);
-        else
-            Q_EMIT update(QRectF(0., -doc->documentMargin(), 1e9, 1e9));
+        // A change within one block, which the base class would lay out at once, in Qt's time.
+        if (block.isValid() && block.length()) {
+            const qreal before = blockBoundingRect(block).height();
+            layOut(block, false);
+            if (blockBoundingRect(block).height() == before) {
+                Q_EMIT updateBlock(block);
+                return;
+            }
+        }
+        Q_EMIT update(QRectF(0., -doc->documentMargin(), 1e9, 1e9));
     }
 
 private:
-    void setDocumentOption(const QTextOption& option)
-    {
-        m_swapping = true;
-        document()->setDefaultTextOption(option);
-        m_swapping = false;
-    }
-
-    // As the base class lays out a block, with our line breaking. The size change is announced
-    // later when it is found while the view measures its blocks, as the base class keeps its own
+    // As the base class lays out a block, with our line breaking. A size change found while the
+    // view measures its blocks is announced afterwards, as the base class keeps its own
     // announcement from reaching the view then.
     void layOut(const QTextBlock& block, bool announceLater)
     {
         QTextDocument* doc = document();
         QTextLayout* layout = block.layout();
-        layout->setTextOption(m_inBase ? m_shown : doc->defaultTextOption());
+        layout->setTextOption(doc->defaultTextOption());
         const qreal margin = doc->documentMargin();
         // The width the view gives the base class too (its own is not to be read).
         qreal width = m_view ? m_view->width() : 0;
@@ -186,9 +175,7 @@ private:
     }
 
     QPointer<QWidget> m_view;
-    QTextOption m_shown;
-    bool m_swapping = false;
-    bool m_inBase = false;
+    int m_blockCount; // as the base class counted them at the last change
     bool m_announcing = false;
 };
 
