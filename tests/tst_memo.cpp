@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextDocumentLayout>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 
@@ -33,6 +34,18 @@ QList<std::pair<int, int>> laidOutLines(QPlainTextEdit& edit)
 QImage picture(QPlainTextEdit& edit)
 {
     return edit.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The first and the last line in view. (Where lines share a block, the view may stand a pixel
+// off a plain editor's, which adds up the fractional heights of one-line blocks.)
+std::pair<QString, QString> shownLines(QPlainTextEdit& edit)
+{
+    const auto lineAt = [&edit](QPoint point) {
+        QTextCursor cursor = edit.cursorForPosition(point);
+        cursor.select(QTextCursor::LineUnderCursor);
+        return cursor.selectedText();
+    };
+    return {lineAt(QPoint(1, 1)), lineAt(QPoint(1, edit.viewport()->height() - 2))};
 }
 
 // A stock Qt editor set up as the memo is: the reference for how lines wrap and show.
@@ -202,6 +215,59 @@ private Q_SLOTS:
         }
         QCOMPARE(laidOutLines(memo), laidOutLines(stock));
         QTRY_COMPARE(picture(memo), picture(stock));
+    }
+
+    // A big text scrolls as in a plain Qt editor that holds each line in a block of its own: the
+    // scroll bar counts lines, and the cursor's end of the text comes into view.
+    void scrollsAsQtDoes_data()
+    {
+        QTest::addColumn<bool>("setBeforeShow");
+        QTest::addColumn<int>("widthAfter"); // 0: not resized
+        QTest::newRow("set into the shown memo") << false << 0;
+        QTest::newRow("set before it is shown") << true << 0;
+        QTest::newRow("narrowed after it is set") << false << 150;
+    }
+    void scrollsAsQtDoes()
+    {
+        QFETCH(bool, setBeforeShow);
+        QFETCH(int, widthAfter);
+        QString text;
+        for (int i = 0; i < 6000; ++i)
+            text += QStringLiteral("line %1\r\n").arg(i);
+        QString plain = text;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        Memo memo;
+        memo.resize(kMemoSize);
+        QPlainTextEdit stock;
+        likeTheMemo(stock);
+        if (setBeforeShow) {
+            memo.setText(text);
+            stock.setPlainText(plain);
+        }
+        memo.show();
+        stock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        QVERIFY(QTest::qWaitForWindowExposed(&stock));
+        if (!setBeforeShow) {
+            memo.setText(text);
+            stock.setPlainText(plain);
+        }
+        if (widthAfter) {
+            memo.resize(widthAfter, kMemoSize.height());
+            stock.resize(widthAfter, kMemoSize.height());
+        }
+        QScrollBar* memoBar = memo.verticalScrollBar();
+        QScrollBar* stockBar = stock.verticalScrollBar();
+        QTRY_COMPARE(memoBar->maximum(), stockBar->maximum());
+
+        memo.moveCursor(QTextCursor::End);
+        stock.moveCursor(QTextCursor::End);
+        QCOMPARE(memoBar->value(), stockBar->value());
+        QCOMPARE(shownLines(memo), shownLines(stock));
+
+        memoBar->setValue(memoBar->maximum() / 2);
+        stockBar->setValue(stockBar->maximum() / 2);
+        QCOMPARE(shownLines(memo), shownLines(stock));
     }
 
     // Pasted text goes in where the cursor is, its line breaks as setText takes them.

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QtMath>
+#include <algorithm>
 
 namespace platform {
 
@@ -87,22 +88,37 @@ void Edit::keyPressEvent(QKeyEvent* event)
 
 namespace {
 
+bool isSeparator(QChar c)
+{
+    return c == QChar(QChar::ParagraphSeparator) || c == QChar(QChar::LineSeparator);
+}
+
 // Where Qt breaks a paragraph's lines in the mode that wraps at word boundaries or anywhere, it
 // looks at the whole of a long word again for every line: a pasted word of a megabyte takes
 // minutes. This layout breaks the same lines in time proportional to the text (breakLines): it
 // lays out every block that the base class would, the base class only keeping its books on the
 // blocks and clearing their lines.
+//
+// The view's scroll bar counts lines, a block not yet laid out as one. A block that holds many
+// lines (setText below) is counted as the lines it holds, as soon as it is made and again each
+// time the base class forgets all lines, when the width changes.
 class MemoLayout final : public QPlainTextDocumentLayout
 {
 public:
     MemoLayout(QTextDocument* document, QWidget* view)
         : QPlainTextDocumentLayout(document), m_view(view), m_blockCount(document->blockCount())
-    {}
+    {
+        // All blocks forgotten: the base class tells it by an update of this one area.
+        connect(this, &QAbstractTextDocumentLayout::update, this, [this](const QRectF& rect) {
+            if (rect == QRectF(0., 0., 1000000000., 1000000000.))
+                countLines(this->document()->firstBlock(), this->document()->lastBlock());
+        });
+    }
 
     QRectF blockBoundingRect(const QTextBlock& block) const override
     {
         if (block.isValid() && block.layout()->lineCount() == 0)
-            const_cast<MemoLayout*>(this)->layOut(block, true);
+            const_cast<MemoLayout*>(this)->layOut(block);
         return QPlainTextDocumentLayout::blockBoundingRect(block);
     }
 
@@ -111,22 +127,23 @@ protected:
     {
         QTextDocument* doc = document();
         const int blockCount = doc->blockCount();
-        const QTextBlock block = doc->findBlock(from);
-        const bool inPlace =
-            block == doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1)) &&
-            blockCount == m_blockCount;
+        const QTextBlock first = doc->findBlock(from);
+        const QTextBlock last = doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
+        const bool inPlace = first == last && blockCount == m_blockCount;
         if (!inPlace ||
             doc->defaultTextOption().wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
             m_blockCount = blockCount;
+            if (!inPlace)
+                countLines(first, last);
             return;
         }
         // A change within one block, which the base class would lay out at once, in Qt's time.
-        if (block.isValid() && block.length()) {
-            const qreal before = blockBoundingRect(block).height();
-            layOut(block, false);
-            if (blockBoundingRect(block).height() == before) {
-                Q_EMIT updateBlock(block);
+        if (first.isValid() && first.length()) {
+            const qreal before = blockBoundingRect(first).height();
+            layOut(first);
+            if (blockBoundingRect(first).height() == before) {
+                Q_EMIT updateBlock(first);
                 return;
             }
         }
@@ -134,10 +151,25 @@ protected:
     }
 
 private:
-    // As the base class lays out a block, with our line breaking. A size change found while the
-    // view measures its blocks is announced afterwards, as the base class keeps its own
-    // announcement from reaching the view then.
-    void layOut(const QTextBlock& block, bool announceLater)
+    // Blocks from first to last whose lines the base class has just cleared, counted as the
+    // lines they hold before they are laid out.
+    void countLines(QTextBlock block, const QTextBlock& last)
+    {
+        const int linesBefore = document()->lineCount();
+        for (; block.isValid(); block = block.next()) {
+            if (block.isVisible()) {
+                const QString text = block.text();
+                block.setLineCount(1 + int(std::count_if(text.begin(), text.end(), isSeparator)));
+            }
+            if (block == last)
+                break;
+        }
+        if (document()->lineCount() != linesBefore)
+            Q_EMIT documentSizeChanged(documentSize());
+    }
+
+    // As the base class lays out a block, with our line breaking.
+    void layOut(const QTextBlock& block)
     {
         QTextDocument* doc = document();
         QTextLayout* layout = block.layout();
@@ -158,25 +190,12 @@ private:
         });
         const int linesBefore = doc->lineCount();
         const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
-        if (doc->lineCount() == linesBefore)
-            return;
-        if (!announceLater) {
+        if (doc->lineCount() != linesBefore)
             Q_EMIT documentSizeChanged(documentSize());
-        } else if (!m_announcing) {
-            m_announcing = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_announcing = false;
-                    Q_EMIT documentSizeChanged(documentSize());
-                },
-                Qt::QueuedConnection);
-        }
     }
 
     QPointer<QWidget> m_view;
     int m_blockCount; // as the base class counted them at the last change
-    bool m_announcing = false;
 };
 
 // Up to this many line breaks, each line of a text set is a block of the document, as typing
@@ -186,11 +205,6 @@ private:
 constexpr qsizetype kLinesOnTheirOwn = 4096;
 constexpr int kLinesPerBlock = 64;
 constexpr qsizetype kCharactersPerBlock = 4096;
-
-bool isSeparator(QChar c)
-{
-    return c == QChar(QChar::ParagraphSeparator) || c == QChar(QChar::LineSeparator);
-}
 
 // The text as the document takes it, in one pass (QString::replace takes time in the square of
 // the number of matches): LF for a line break that starts a block, a line separator for one
