@@ -185,6 +185,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "C.UTF-8");
+    qputenv("TZ", "Europe/Berlin");
     QApplication app(argc, argv);
     tst_TextLayout test;
     return QTest::qExec(&test, argc, argv);
