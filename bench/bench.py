@@ -25,6 +25,8 @@ WAIT_REPEAT = int(os.environ.get("WAIT_REPEAT", "3"))
 WAIT_SECONDS = int(os.environ.get("WAIT_SECONDS", "5"))
 LATE_REPEAT = int(os.environ.get("LATE_REPEAT", "10"))
 LATE_AHEAD = int(os.environ.get("LATE_AHEAD", "3"))
+BIG_REPEAT = int(os.environ.get("BIG_REPEAT", "3"))
+CARETS = (800000, 4000000, 20000000)
 
 TEXT = "Backup finished"
 EDITOR_TITLE = "Mivonel v1.03"
@@ -48,7 +50,13 @@ def write_config(path, delay_time=None):
     os.replace(tmp, path)
 
 
-def watch(command, title=None, none=False, cpu=None, timeout=30):
+# Without a session bus there is no accessibility bus either, and Qt's accessibility bridge has
+# nothing to connect to; its presence costs the programs differently.
+NO_BUS = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+NO_BUS["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/mivonel-bench-no-bus"
+
+
+def watch(command, title=None, none=False, cpu=None, timeout=30, env=None):
     args = [MAPWATCH, "--timeout", str(timeout)]
     if title:
         args += ["--title", title]
@@ -58,7 +66,7 @@ def watch(command, title=None, none=False, cpu=None, timeout=30):
         args += ["--cpu", "%.3f:%.3f" % cpu]
     args.append("--")
     args += command
-    done = subprocess.run(args, capture_output=True, text=True)
+    done = subprocess.run(args, capture_output=True, text=True, env=env)
     fields = dict(item.split("=", 1) for item in done.stdout.split())
     if fields.get("status") != "ok":
         raise RuntimeError("%s: %s\n%s" % (" ".join(command), done.stdout.strip(),
@@ -109,10 +117,13 @@ def main():
         ("xmessage", dict(cmd=["xmessage", TEXT], title="xmessage")),
         ("yad --text", dict(cmd=["yad", "--text", TEXT])),
         ("mivonel (editor)", dict(cmd=[MIVONEL], title=EDITOR_TITLE)),
+        ("mivonel /c, no accessibility bus",
+         dict(cmd=[MIVONEL, "/c" + config], title=DIALOG_TITLE, env=NO_BUS)),
+        ("minimal Qt, no accessibility bus", dict(cmd=[MINIMAL_QT, TEXT], env=NO_BUS)),
     ]
 
     def run_launch(entry):
-        fields = watch(entry["cmd"], entry.get("title"))
+        fields = watch(entry["cmd"], entry.get("title"), env=entry.get("env"))
         return float(fields["map_ms"]), int(fields["maxrss_kb"]) / 1024.0
 
     log("warming up (font caches, accessibility bus, page cache)")
@@ -120,6 +131,23 @@ def main():
         run_launch(entry)
     log("launch to window, %d repetitions" % REPEAT)
     launched = interleaved(launch, REPEAT, run_launch)
+
+    def write_carets(path, count):
+        with open(path, "wb") as f:
+            f.write(b"[Message1]\nType=2\nDelay=FALSE\nButtons=OK\nText=")
+            f.write(b"^" * count)
+            f.write(b"\n")
+
+    big = []
+    for count in CARETS:
+        path = os.path.join(WORK, "carets-%d.cfg" % count)
+        write_carets(path, count)
+        big.append(("mivonel /c, Text of %.1f M carets" % (count / 1e6),
+                    dict(cmd=[MIVONEL, "/c" + path], title=DIALOG_TITLE)))
+    log("texts of many line breaks, %d repetitions" % BIG_REPEAT)
+    big_texts = interleaved(big, BIG_REPEAT, lambda entry: run_launch(entry))
+    for count in CARETS:
+        os.remove(os.path.join(WORK, "carets-%d.cfg" % count))
 
     def run_wait(entry):
         target = next_target(WAIT_SECONDS)
@@ -157,24 +185,33 @@ def main():
 
     base_ms = median([s[0] for s in launched["minimal Qt"]])
     base_rss = median([s[1] for s in launched["minimal Qt"]])
+    no_bus = "minimal Qt, no accessibility bus"
+    no_bus_ms = median([s[0] for s in launched[no_bus]])
+    no_bus_rss = median([s[1] for s in launched[no_bus]])
     rows = []
 
-    def row(measure, program, values, fmt, ratio_to=None, rss=None):
+    def row(measure, program, values, fmt, ratio_to=None, rss=None, rss_base=None):
         med = median(values)
         cells = [measure, program] + [fmt % v for v in
                                       (med, percentile(values, 0.95), min(values), max(values))]
         cells.append("%.2f×" % (med / ratio_to) if ratio_to else "")
         if rss:
             rss_med = median(rss)
-            cells += ["%.1f" % rss_med, "%.2f×" % (rss_med / base_rss)]
+            cells += ["%.1f" % rss_med, "%.2f×" % (rss_med / (rss_base or base_rss))]
         else:
             cells += ["", ""]
         rows.append(cells)
 
     for name, _ in launch:
         measure = "launch to editor, ms" if name == "mivonel (editor)" else "launch to dialog, ms"
-        row(measure, name, [s[0] for s in launched[name]], "%.1f", base_ms,
-            [s[1] for s in launched[name]])
+        # The programs without the bus are compared with the minimal Qt program without it.
+        alone = name.endswith("no accessibility bus")
+        row(measure, name, [s[0] for s in launched[name]], "%.1f",
+            no_bus_ms if alone else base_ms, [s[1] for s in launched[name]],
+            no_bus_rss if alone else None)
+    for name, _ in big:
+        row("launch to dialog, ms", name, [s[0] for s in big_texts[name]], "%.1f", None,
+            [s[1] for s in big_texts[name]])
     for name, _ in waits:
         rss = [s[2] for s in waited[name]]
         row("CPU s per wall s, %d s wait" % WAIT_SECONDS, name, [s[0] for s in waited[name]],
@@ -186,7 +223,7 @@ def main():
         late["mivonel /c, Time of day"], "%.1f")
 
     header = ["measure", "program", "median", "p95", "min", "max", "× minimal Qt",
-              "peak RSS MiB", "RSS × minimal Qt"]
+              "peak RSS MiB", "RSS × minimal Qt"]  # without the bus: × minimal Qt without it
     print("Mivonel benchmarks, %s, %s, %d cores, %d launch repetitions, %d waits, %d lateness runs"
           % (datetime.date.today().isoformat(), platform.machine(), os.cpu_count(), REPEAT,
              WAIT_REPEAT, LATE_REPEAT))

@@ -26,6 +26,40 @@ inline bool writeAll(const QString& path, const QByteArray& bytes)
 
 } // namespace testsupport
 
+#include "platform/timeformat.h"
+
+#include <QProcess>
+#include <optional>
+
+namespace testsupport {
+
+// The long time format of a glibc locale ("fi_FI"; "C.UTF-8" is built in). Few systems have the
+// others installed, so they are built from the sources glibc ships into a folder of the test's.
+inline std::optional<platform::TimeFormat> timeFormatOfLocale(const QByteArray& locale)
+{
+    static QTemporaryDir folder;
+    QByteArray name = locale;
+    if (!locale.startsWith("C.")) {
+        name = locale + ".UTF-8";
+        const QString target = folder.filePath(QString::fromLatin1(name));
+        if (!QFile::exists(target) &&
+            QProcess::execute(QStringLiteral("localedef"),
+                              {QStringLiteral("-i"), QString::fromLatin1(locale),
+                               QStringLiteral("-f"), QStringLiteral("UTF-8"), target}) != 0)
+            return std::nullopt;
+    }
+    const QByteArray savedAll = qgetenv("LC_ALL");
+    const QByteArray savedPath = qgetenv("LOCPATH");
+    qputenv("LC_ALL", name);
+    qputenv("LOCPATH", QFile::encodeName(folder.path()));
+    const platform::TimeFormat format = platform::TimeFormat::fromSystem();
+    qputenv("LC_ALL", savedAll);
+    qputenv("LOCPATH", savedPath);
+    return format;
+}
+
+} // namespace testsupport
+
 #include "platform/application.h"
 #include "platform/dialogs.h"
 

@@ -134,6 +134,7 @@ private Q_SLOTS:
     {
         AppFixture fixture;
         TfrmMain form;
+        form.ui();
         const QList<QWidget*> controls = focusableControls(&form);
         // The controls of the layout that take focus.
         QCOMPARE(controls.size(), 29);
@@ -168,9 +169,41 @@ private Q_SLOTS:
         QFETCH(QString, name);
         AppFixture fixture;
         TfrmMain form;
+        form.ui();
         QWidget* w = form.findChild<QWidget*>(control);
         QVERIFY(w);
         QCOMPARE(accessibleName(w), name);
+    }
+
+    // OK is the window's default button for a screen reader as for Enter; no other button is.
+    void editorDefaultButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("isDefault");
+        QTest::newRow("OK") << "btnOK" << true;
+        QTest::newRow("Cancel") << "btnCancel" << false;
+        QTest::newRow("About") << "btnAbout" << false;
+        QTest::newRow("Preview") << "btnPreview" << false;
+        QTest::newRow("Load") << "btnLoad" << false;
+        QTest::newRow("Save") << "btnSave" << false;
+    }
+    void editorDefaultButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, isDefault);
+        AppFixture fixture;
+        TfrmMain form;
+        form.ui();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* w = form.findChild<QPushButton*>(button);
+        QVERIFY(w);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(iface);
+        QCOMPARE(bool(iface->state().defaultButton), isDefault);
+        // Focus on another button leaves the default where it is.
+        form.findChild<QPushButton*>(QStringLiteral("btnPreview"))->setFocus();
+        QCOMPARE(bool(iface->state().defaultButton), isDefault);
     }
 
     // The slider's hint tells the delay; its name tells it too as the user moves it.
@@ -178,6 +211,7 @@ private Q_SLOTS:
     {
         AppFixture fixture;
         TfrmMain form;
+        form.ui();
         auto* slider = form.findChild<QSlider*>(QStringLiteral("TrackBar1"));
         QVERIFY(slider);
         QCOMPARE(accessibleName(slider), QStringLiteral("0 minutes"));

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Type = platform::DialogRecorder::Type;
 
@@ -46,6 +48,36 @@ struct Editor : testsupport::Editor
         return QString();
     }
 };
+
+// A config file at path that exists but cannot be read as kind says; false when it cannot be made.
+bool makeUnreadable(const QString& path, const QString& kind)
+{
+    const QByteArray content("[Message1]\nText=new\nType=1\nTime=5\n");
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo")
+        return ::mkfifo(name.constData(), 0644) == 0;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (kind == "oversized") {
+        // A hole, then the content: 32 MiB and one byte.
+        const qint64 head = 33554433 - content.size();
+        return file.resize(head) && file.seek(head) && file.write(content) == content.size();
+    }
+    return file.write(content) == content.size() && ::chmod(name.constData(), 0) == 0;
+}
+
+void readErrorRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no read permission") << "mode 000"
+                                        << "Permission denied";
+    QTest::newRow("FIFO without a writer") << "fifo"
+                                           << "not a regular file";
+    QTest::newRow("over the size limit") << "oversized"
+                                         << "larger than 32 MiB";
+}
 
 } // namespace
 
@@ -253,28 +285,31 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content"); // empty: no such file
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("then"); // the exception box after it, if any
+        const QString typeError =
+            QStringLiteral("Type Of message is incorrect. Never modify the config file manually!");
         QTest::newRow("no such file")
-            << QByteArray() << int(Type::Message) << "File %1 does not exist.";
-        QTest::newRow("no Type")
-            << QByteArray("[Message1]\nText=new\nTime=5\n") << int(Type::Message)
-            << "Type Of message is incorrect. Never modify the config file manually!";
-        QTest::newRow("Type not a number")
-            << QByteArray("[Message1]\nText=new\nType=x\nTime=5\n") << int(Type::Message)
-            << "Type Of message is incorrect. Never modify the config file manually!";
+            << QByteArray() << int(Type::Message) << "File %1 does not exist." << QString();
+        QTest::newRow("no Type") << QByteArray("[Message1]\nText=new\nTime=5\n")
+                                 << int(Type::Message) << typeError << QString();
+        QTest::newRow("Type not a number") << QByteArray("[Message1]\nText=new\nType=x\nTime=5\n")
+                                           << int(Type::Message) << typeError << QString();
         QTest::newRow("bad minutes")
             << QByteArray("[Message1]\nText=new\nType=1\nTime=5x\n") << int(Type::Exception)
-            << "'5x' is not a valid integer value.";
+            << "'5x' is not a valid integer value." << QString();
         QTest::newRow("bad time") << QByteArray("[Message1]\nText=new\nType=1\nTime=25:00:00\n")
-                                  << int(Type::Exception) << "'25:00:00' is not a valid time.";
+                                  << int(Type::Exception) << "'25:00:00' is not a valid time."
+                                  << QString();
         QTest::newRow("Type reported before Time")
             << QByteArray("[Message1]\nText=new\nType=q\nTime=bad\n") << int(Type::Message)
-            << "Type Of message is incorrect. Never modify the config file manually!";
+            << typeError << "'bad' is not a valid integer value.";
     }
     void editorLoadIsAllOrNothing()
     {
         QFETCH(QByteArray, content);
         QFETCH(int, type);
         QFETCH(QString, message);
+        QFETCH(QString, then);
         Editor e;
         e.u->Memo1->setText(QStringLiteral("composed"));
         e.u->rbtnConfirmation->setChecked(true);
@@ -285,7 +320,7 @@ private Q_SLOTS:
             e.load(path);
         else
             e.loadContent(content);
-        QCOMPARE(e.fixture.recorder.entries.size(), 1);
+        QCOMPARE(e.fixture.recorder.entries.size(), then.isEmpty() ? 1 : 2);
         const auto entry = e.fixture.recorder.entries[0];
         QCOMPARE(int(entry.type), type);
         QCOMPARE(entry.text, message.contains(QStringLiteral("%1")) ? message.arg(path) : message);
@@ -294,12 +329,63 @@ private Q_SLOTS:
             QCOMPARE(entry.buttons.bits(),
                      platform::DialogButtonSet{platform::DialogButton::OK}.bits());
         }
+        if (!then.isEmpty()) {
+            QCOMPARE(e.fixture.recorder.entries[1].type, Type::Exception);
+            QCOMPARE(e.fixture.recorder.entries[1].text, then);
+        }
         QVERIFY(!e.fixture.app().terminated());
         QCOMPARE(e.u->Memo1->text(), QStringLiteral("composed"));
         QVERIFY(e.u->rbtnConfirmation->isChecked());
         QVERIFY(e.u->rbtnShowAll->isChecked());
         QCOMPARE(e.u->TrackBar1->position(), 9);
         QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minutes"));
+    }
+
+    void editorLoadKeepsTheStateOnReadErrors_data() { readErrorRows(); }
+    void editorLoadKeepsTheStateOnReadErrors()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "mode 000" && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
+        Editor e;
+        e.u->Memo1->setText(QStringLiteral("composed"));
+        e.u->rbtnConfirmation->setChecked(true);
+        e.u->TrackBar1->setPosition(9);
+        const QString path = e.file(QStringLiteral("in.cfg"));
+        QVERIFY(makeUnreadable(path, kind));
+        e.load(path);
+        const auto& entries = e.fixture.recorder.entries;
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].type, Type::Exception);
+        QCOMPARE(entries[0].text, "Unable to read " + path + ": " + reason + ".");
+        QVERIFY(!e.fixture.app().terminated());
+        QCOMPARE(e.u->Memo1->text(), QStringLiteral("composed"));
+        QVERIFY(e.u->chkMessage->isChecked());
+        QVERIFY(e.u->rbtnConfirmation->isChecked());
+        QCOMPARE(e.u->TrackBar1->position(), 9);
+        QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minutes"));
+    }
+
+    void commandLineReadErrorEndsWithStatus1_data() { readErrorRows(); }
+    void commandLineReadErrorEndsWithStatus1()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "mode 000" && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("msg.cfg"));
+        QVERIFY(makeUnreadable(path, kind));
+        testsupport::AppFixture fixture({"/c" + path});
+        TfrmMain form;
+        platform::runGuarded([&] { form.FormShow(); });
+        const auto& entries = fixture.recorder.entries;
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].type, Type::Exception);
+        QCOMPARE(entries[0].text, "Unable to read " + path + ": " + reason + ".");
+        QVERIFY(fixture.app().terminated());
+        QCOMPARE(fixture.app().exitStatus(), 1);
     }
 
     void commandLineTypeErrorEndsWithoutTheMessage()
@@ -379,18 +465,50 @@ private Q_SLOTS:
         QCOMPARE(qRound64(e.u->txtTime->dateTime() * 86400.0), qRound64(46001.0 * 86400) + 56700);
     }
 
-    void timeWithoutAColonReadsAsMinutes()
+    // Saved where the separator is not a colon, a time of day reads back as itself, in the
+    // editor and as the command line reads it.
+    void timeOfDayRoundTripInLocales_data()
     {
-        // Saved where the separator is a dot: no colon, so it is taken for minutes and fails.
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QByteArray>("stored"); // 15:45:07 as the locale writes it
+        QTest::newRow("C") << QByteArray("C.UTF-8") << QByteArray("Time=15:45:07");
+        QTest::newRow("en_US") << QByteArray("en_US") << QByteArray("Time=03:45:07 PM");
+        QTest::newRow("de_DE") << QByteArray("de_DE") << QByteArray("Time=15:45:07");
+        QTest::newRow("fi_FI") << QByteArray("fi_FI") << QByteArray("Time=15.45.07");
+        QTest::newRow("ko_KR, units after each part")
+            << QByteArray("ko_KR") << QByteArray("Time=15:45:07");
+    }
+    void timeOfDayRoundTripInLocales()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QByteArray, stored);
+        const auto format = testsupport::timeFormatOfLocale(locale);
+        QVERIFY2(format, "localedef cannot build the locale");
         Editor e;
-        platform::TimeFormat dotted = platform::TimeFormat::twentyFourHour();
-        dotted.separator = QStringLiteral(".");
-        platform::ScopedTimeFormat pinned(dotted);
-        e.loadContent("[Message1]\nType=1\nTime=15.45.00\n");
-        QCOMPARE(e.fixture.recorder.entries.size(), 1);
-        QCOMPARE(e.fixture.recorder.entries[0].text,
-                 QStringLiteral("'15.45.00' is not a valid integer value."));
-        QVERIFY(e.u->rbtnMinutes->isChecked());
+        platform::ScopedTimeFormat pinned(*format);
+        e.u->rbtnTime->setChecked(true);
+        e.u->txtTime->setDateTime(46000.0 + (15 * 3600 + 45 * 60 + 7) / 86400.0);
+        e.form.FConfigFileName = e.file(QStringLiteral("at.cfg"));
+        e.form.SaveConfig();
+        QVERIFY2(testsupport::readAll(e.form.FConfigFileName).contains(stored + '\n'),
+                 testsupport::readAll(e.form.FConfigFileName).constData());
+
+        const qint64 expected = qRound64(46001.0 * 86400) + 15 * 3600 + 45 * 60 + 7;
+        e.u->rbtnMinutes->setChecked(true);
+        e.u->txtTime->setDateTime(46001.25);
+        e.load(e.form.FConfigFileName);
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QVERIFY(e.u->rbtnTime->isChecked());
+        QCOMPARE(qRound64(e.u->txtTime->dateTime() * 86400.0), expected);
+
+        TfrmMain commandLine;
+        commandLine.FDefinition.displayTime = 46001.25;
+        commandLine.FConfigFileName = e.form.FConfigFileName;
+        commandLine.FCommandLineMode = true;
+        platform::runGuarded([&] { commandLine.LoadConfig(false); });
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QCOMPARE(commandLine.FDefinition.delayMode, definition::DelayMode::Time);
+        QCOMPARE(qRound64(commandLine.FDefinition.displayTime * 86400.0), expected);
     }
 
     void saveFailureKeepsTheFile()

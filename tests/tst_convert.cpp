@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -190,7 +191,9 @@ private Q_SLOTS:
         QTest::newRow("dotted: own marker first") << dotted << "오후 3.45" << QTime(15, 45);
         QTest::newRow("dotted: own marker after") << dotted << "3.45.10오전" << QTime(3, 45, 10);
         QTest::newRow("dotted: literal marker") << dotted << "3.45 PM" << QTime(15, 45);
-        QTest::newRow("dotted: colon is no separator") << dotted << "3:45" << bad;
+        QTest::newRow("dotted: a colon separates too") << dotted << "3:45" << QTime(3, 45);
+        QTest::newRow("dotted: both separators") << dotted << "3.45:10 PM" << QTime(15, 45, 10);
+        QTest::newRow("dotted: two separators in a row") << dotted << "3.:45" << bad;
         QTest::newRow("dotted: own marker with 0") << dotted << "오후 0.45" << bad;
     }
     void parseTime()
@@ -590,6 +593,9 @@ private Q_SLOTS:
         QTest::newRow("dangling link") << "dangling" << false;
         QTest::newRow("missing") << "missing.cfg" << false;
         QTest::newRow("inside a file") << "file.cfg/x" << false;
+        // They exist; reading them is what fails.
+        QTest::newRow("FIFO") << "fifo" << true;
+        QTest::newRow("link to a device") << "link-to-device" << true;
     }
     void fileExists()
     {
@@ -605,6 +611,10 @@ private Q_SLOTS:
                             dir.filePath(QStringLiteral("link-to-folder"))));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")),
                             dir.filePath(QStringLiteral("dangling"))));
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0644), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"),
+                            dir.filePath(QStringLiteral("link-to-device"))));
         QCOMPARE(platform::fileExists(dir.filePath(name)), expected);
     }
 

@@ -1,6 +1,7 @@
 // Mivonel — the memo: its text with CR LF line breaks, kept exactly at any size, and its lines
 // wrapped as a plain Qt editor wraps them.
 #include "platform/controls.h"
+#include "platform/memotext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -81,6 +82,8 @@ private Q_SLOTS:
                                          << "a\r\n\r\nb";
         QTest::newRow("Unicode's separators are line breaks")
             << QStringLiteral("a\u2028b\u2029c") << "a\r\nb\r\nc";
+        QTest::newRow("the document's frame marks are line breaks")
+            << QStringLiteral("a\uFDD0b\uFDD1c") << "a\r\nb\r\nc";
         QTest::newRow("no-break space")
             << QStringLiteral("10\u00A0km") << QStringLiteral("10\u00A0km");
         QTest::newRow("tabs, carets and markup") << "\tx^y <b>&amp;"
@@ -94,6 +97,9 @@ private Q_SLOTS:
             << QStringLiteral("x\n").repeated(10'000) << QStringLiteral("x\r\n").repeated(10'000);
         QTest::newRow("many lines ended by Unicode line separators")
             << QStringLiteral("a\u2028").repeated(6000) << QStringLiteral("a\r\n").repeated(6000);
+        QTest::newRow("many lines ended by frame marks")
+            << QStringLiteral("x\uFDD0y\uFDD1").repeated(4000)
+            << QStringLiteral("x\r\ny\r\n").repeated(4000);
         QTest::newRow("no-break spaces in many lines")
             << QStringLiteral("1\u00A02\r\n").repeated(6000)
             << QStringLiteral("1\u00A02\r\n").repeated(6000);
@@ -110,6 +116,8 @@ private Q_SLOTS:
         memo.resize(kMemoSize);
         memo.setText(given);
         QCOMPARE(memo.text(), expected);
+        // What the editor's state takes the memo to hold.
+        QCOMPARE(platform::memoText(given), expected);
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
         QCOMPARE(memo.text(), expected);

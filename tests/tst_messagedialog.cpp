@@ -364,6 +364,44 @@ private Q_SLOTS:
         dialog.close();
     }
 
+    // A window manager shows the whole title only where it fits beside its buttons: however little
+    // the dialog holds, it is wide enough for its title, and never wider than the screen.
+    void wideEnoughForTheTitle_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint16>("buttons");
+        QTest::addColumn<QString>("title"); // null: the kind's
+        QTest::addColumn<int>("atLeast");   // pixels, with any of the usual fonts
+        QTest::newRow("Information, no text, no buttons")
+            << int(DialogKind::Information) << QString() << quint16(0) << QString() << 160;
+        QTest::newRow("Error, no text, no buttons")
+            << int(DialogKind::Error) << QString() << quint16(0) << QString() << 120;
+        QTest::newRow("Warning, a word, no buttons")
+            << int(DialogKind::Warning) << "Hi" << quint16(0) << QString() << 140;
+        QTest::newRow("Confirm, OK alone")
+            << int(DialogKind::Confirmation) << QString()
+            << DialogButtonSet{DialogButton::OK}.bits() << QString() << 140;
+        QTest::newRow("error box captioned Mivonel")
+            << int(DialogKind::Error) << "x." << DialogButtonSet{DialogButton::OK}.bits()
+            << "Mivonel" << 140;
+        QTest::newRow("a title wider than the screen")
+            << int(DialogKind::Error) << "x" << quint16(0) << QString(400, u'W') << 300;
+    }
+    void wideEnoughForTheTitle()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(quint16, buttons);
+        QFETCH(QString, title);
+        QFETCH(int, atLeast);
+        MessageDialog dialog(text, DialogKind(kind), DialogButtonSet(buttons), nullptr, title);
+        dialog.open();
+        QVERIFY2(dialog.width() >= atLeast, qPrintable(QString::number(dialog.width())));
+        QVERIFY(dialog.frameGeometry().width() <= availableSize().width());
+        dialog.close();
+    }
+
     void displayedText_data()
     {
         QTest::addColumn<QString>("text");

@@ -42,21 +42,19 @@ bool anyKeyword(const QString& value)
     return false;
 }
 
-// Both in one pass: QString::replace moves the rest of the string again for every few thousand
-// matches, which takes time in the square of the number of line breaks.
+// Both build the result in one pass: replacing in place moves the rest of the text for every
+// replacement, which for a text of many line breaks costs time by the square of its length.
 QString lineBreaksToCarets(const QString& text)
 {
-    const qsizetype pairs = text.count(QLatin1String("\r\n"));
-    if (pairs == 0)
-        return text;
-    QString result(text.size() - pairs, Qt::Uninitialized);
-    QChar* out = result.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            *out++ = u'^';
+    QString result;
+    result.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            result += u'^';
             ++i;
         } else {
-            *out++ = text[i];
+            result += text[i];
         }
     }
     return result;
@@ -67,15 +65,13 @@ QString caretsToLineBreaks(const QString& text)
     const qsizetype carets = text.count(u'^');
     if (carets == 0)
         return text;
-    QString result(text.size() + carets, Qt::Uninitialized);
-    QChar* out = result.data();
-    for (QChar c : text) {
-        if (c == u'^') {
-            *out++ = u'\r';
-            *out++ = u'\n';
-        } else {
-            *out++ = c;
-        }
+    QString result;
+    result.reserve(text.size() + carets);
+    for (const QChar c : text) {
+        if (c == u'^')
+            result += QLatin1String("\r\n");
+        else
+            result += c;
     }
     return result;
 }

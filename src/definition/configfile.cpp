@@ -2,9 +2,7 @@
 #include "configfile.h"
 
 #include "platform/convert.h"
-#include "platform/errors.h"
 #include "platform/inifile.h"
-#include "platform/paths.h"
 
 namespace definition {
 
@@ -28,30 +26,10 @@ int typeCodeFromText(const QString& value)
     return platform::profileStrToInt(value, 99);
 }
 
-bool isTimeOfDay(const QString& value)
+bool isTimeOfDay(const QString& value, const platform::TimeFormat& format)
 {
-    return value.contains(u':');
-}
-
-std::optional<LoadFault> firstLoadFault(const QString& path, const platform::TimeFormat& format)
-{
-    if (!platform::fileExists(path))
-        return LoadFault{LoadFault::Kind::MissingFile, missingFileText(path)};
-    const platform::IniFile file(path);
-    if (typeCodeFromText(file.readString(Section, key::Type, QString())) == 99)
-        return LoadFault{LoadFault::Kind::Type, TypeErrorText};
-    if (file.readString(Section, key::Delay, DelayTrue) != DelayTrue)
-        return std::nullopt;
-    const QString time = file.readString(Section, key::Time, QString());
-    try {
-        if (isTimeOfDay(time))
-            platform::strToTime(time, format);
-        else
-            platform::strToInt(time);
-    } catch (const platform::ConvertError& e) {
-        return LoadFault{LoadFault::Kind::Conversion, e.message()};
-    }
-    return std::nullopt;
+    const QString separator = format.separator.trimmed();
+    return value.contains(u':') || (!separator.isEmpty() && value.contains(separator));
 }
 
 } // namespace definition

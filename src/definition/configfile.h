@@ -4,7 +4,6 @@
 #include "platform/timeformat.h"
 
 #include <QString>
-#include <optional>
 
 namespace definition {
 
@@ -43,15 +42,9 @@ void writeConfig(const QString& path, const ConfigValues& values);
 // A Type value read as a file code: decimal, or hexadecimal after "$", "0x" or "0X"; 99 otherwise.
 int typeCodeFromText(const QString& value);
 
-// A Time value names a time of day when it holds a colon, whatever the locale's separator.
-bool isTimeOfDay(const QString& value);
-
-// What an editor load would stop at, in the order the load takes its steps.
-struct LoadFault
-{
-    enum class Kind { MissingFile, Type, Conversion } kind;
-    QString message;
-};
-std::optional<LoadFault> firstLoadFault(const QString& path, const platform::TimeFormat& format);
+// A Time value names a time of day when it holds a colon or the format's time separator (a
+// separator of blanks only does not count), so a file saved where the separator is a dot reads
+// back as the time it was.
+bool isTimeOfDay(const QString& value, const platform::TimeFormat& format);
 
 } // namespace definition

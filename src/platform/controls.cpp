@@ -88,9 +88,19 @@ void Edit::keyPressEvent(QKeyEvent* event)
 
 namespace {
 
+// What the document shows as a line break: its own marks, and the frame marks U+FDD0 and U+FDD1,
+// which it also takes for breaks (see memoText).
 bool isSeparator(QChar c)
 {
-    return c == QChar(QChar::ParagraphSeparator) || c == QChar(QChar::LineSeparator);
+    switch (c.unicode()) {
+    case QChar::ParagraphSeparator:
+    case QChar::LineSeparator:
+    case 0xFDD0:
+    case 0xFDD1:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Where Qt breaks a paragraph's lines in the mode that wraps at word boundaries or anywhere, it
@@ -433,6 +443,15 @@ Form::~Form()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+}
+
+void Form::setDefaultButton(QAbstractButton* button)
+{
+    if (auto* previous = qobject_cast<QPushButton*>(m_defaultButton.data()))
+        previous->setDefault(false);
+    m_defaultButton = button;
+    if (auto* push = qobject_cast<QPushButton*>(button))
+        push->setDefault(true);
 }
 
 void Form::addAccessKey(const QKeySequence& key, Handler handler)

@@ -142,7 +142,9 @@ public:
     explicit Form(QWidget* parent = nullptr);
     ~Form() override;
 
-    void setDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
+    // A push button is also Qt's default button: drawn with the default frame and announced as the
+    // default to screen readers. Enter itself is routed by the form, not by Qt.
+    void setDefaultButton(QAbstractButton* button);
     void setCancelButton(QAbstractButton* button) { m_cancelButton = button; }
     // Enter and Esc typed in this widget stay with it.
     void keepEnterAndEsc(QWidget* widget) { m_keepsKeys.append(widget); }

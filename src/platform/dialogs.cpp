@@ -1,6 +1,8 @@
 // Mivonel — the dialog service and its recorder.
 #include "dialogs.h"
 
+#include "endsignals.h"
+
 #include <QApplication>
 #include <QFileDialog>
 
@@ -22,6 +24,8 @@ public:
     }
     std::optional<DialogButton> exec() override
     {
+        // Ended by a signal while it is open, the program ends quietly: nothing is left unshown.
+        endOnSignals();
         m_dialog.exec();
         return m_dialog.pressed();
     }
@@ -76,7 +80,10 @@ std::unique_ptr<PreparedMessage> DialogService::prepareMessage(const QString& te
 
 void DialogService::exceptionBox(const QString& title, const QString& message)
 {
-    MessageDialog dialog(message, DialogKind::Error, {DialogButton::OK}, nullptr, title);
+    // The message names values and paths as they are; the "&" rule is for the message's own text.
+    QString text = message;
+    text.replace(u'&', QLatin1String("&&"));
+    MessageDialog dialog(text, DialogKind::Error, {DialogButton::OK}, nullptr, title);
     dialog.exec();
 }
 

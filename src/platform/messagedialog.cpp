@@ -4,11 +4,13 @@
 // empty set and closes on Esc without a cancel button, none of which the message may do.
 #include "messagedialog.h"
 
+#include "style.h"
 #include "textlayout.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
@@ -376,6 +380,26 @@ private:
     QSize m_size;
 };
 
+// A button of the row. Narrowed to keep the row on the screen, it elides its caption rather than
+// clip it; its text, access key and accessible name stay whole.
+class RowButton final : public QPushButton
+{
+public:
+    RowButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int room =
+            style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, room, Qt::TextShowMnemonic);
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
+
 QStyle::StandardPixmap iconOf(DialogKind kind)
 {
     switch (kind) {
@@ -421,9 +445,8 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         icon->setObjectName(QStringLiteral("icon"));
         // A screen reader names the picture by the kind it stands for.
         icon->setAccessibleName(dialogTitle(kind, QCoreApplication::applicationName()));
-        icon->setPixmap(style()
-                            ->standardIcon(iconOf(kind), nullptr, this)
-                            .pixmap(QSize(size, size), devicePixelRatio()));
+        icon->setPixmap(
+            messageBoxIcon(iconOf(kind), this).pixmap(QSize(size, size), devicePixelRatio()));
         top->addWidget(icon, 0, Qt::AlignTop);
         iconWidth = icon->sizeHint().width() + top->spacing();
     }
@@ -441,7 +464,7 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         const auto b = DialogButton(i);
         if (!buttons.contains(b))
             continue;
-        auto* button = new QPushButton(buttonCaption(b), this);
+        auto* button = new RowButton(buttonCaption(b), this);
         // Enter is ours to route (keyPressEvent); a focused button must not turn default.
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, b] { press(b); });
@@ -468,16 +491,42 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         delete row;
     }
 
-    // The window frame is not known before the dialog is shown: leave room for a title bar.
+    // The window frame is not known before the dialog is shown: leave room for a title bar, and
+    // for borders of a few pixels, which window managers draw wider than the style's frame.
     const QRect available = m_screen ? m_screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int screenWidth = m_screen ? m_screen->geometry().width() : available.width();
-    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int frame =
+        2 * std::max(4, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this));
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const QMargins margins = layout->contentsMargins();
     const QSize maxText(available.width() - frame - margins.left() - margins.right() - iconWidth,
                         available.height() - frame - titleBar - margins.top() - margins.bottom() -
                             rowHeight);
     message->setLimits(screenWidth / 2, maxText);
+
+    // One row of buttons as wide as the screen allows: where their common width does not fit,
+    // they share what there is.
+    const int rowRoom = available.width() - frame - margins.left() - margins.right();
+    int count = 0;
+    for (QPushButton* button : m_buttons)
+        count += button ? 1 : 0;
+    if (count > 0 && count * buttonSize.width() + (count - 1) * row->spacing() > rowRoom) {
+        const int width = std::max(1, (rowRoom - (count - 1) * row->spacing()) / count);
+        for (QPushButton* button : m_buttons)
+            if (button)
+                button->setFixedSize(width, buttonSize.height());
+    }
+
+    // A window manager cuts a title that does not fit beside its buttons, or drops it, and the
+    // title names the kind: the dialog is wide enough for the title in a bold title font beside
+    // four title-bar buttons, with half a button's room on either side of the title.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const int titleBarButton = std::max(titleBar, QFontMetrics(titleFont).height());
+    const int titleWidth =
+        QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 5 * titleBarButton;
+    layout->addStrut(std::min(titleWidth, available.width() - frame) - margins.left() -
+                     margins.right());
 }
 
 QPushButton* MessageDialog::button(DialogButton b) const

@@ -1,6 +1,8 @@
 // Mivonel — the look of the controls.
 #include "style.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -46,6 +48,22 @@ QFont windowFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+QIcon messageBoxIcon(QStyle::StandardPixmap picture, const QWidget* widget)
+{
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QString theme = QIcon::themeName();
+    if (!theme.isEmpty() && theme != QLatin1String("hicolor"))
+        return style->standardIcon(picture, nullptr, widget);
+    // hicolor, the fallback theme, holds no such pictures, and searching it costs more than
+    // building the whole dialog. A style that is not to follow the desktop's settings takes its
+    // built-in picture at once.
+    const bool aware = QGuiApplication::desktopSettingsAware();
+    QGuiApplication::setDesktopSettingsAware(false);
+    QIcon icon = style->standardIcon(picture, nullptr, widget);
+    QGuiApplication::setDesktopSettingsAware(aware);
+    return icon;
 }
 
 } // namespace platform

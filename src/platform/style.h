@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QProxyStyle>
 
 namespace platform {
@@ -21,5 +22,9 @@ public:
 // The windows' font: a sans metric-compatible with the classic desktop fonts, 11 pixels high, so
 // the layout does not depend on the screen's DPI setting.
 QFont windowFont(int pixelSize = 11, bool bold = false);
+
+// A message box picture (SP_MessageBoxInformation and its kin) of widget's style: the desktop
+// icon theme's where it has one, else the style's built-in picture.
+QIcon messageBoxIcon(QStyle::StandardPixmap picture, const QWidget* widget);
 
 } // namespace platform

@@ -267,6 +267,12 @@ private:
             skipBlanks();
             return true;
         }
+        // A colon always separates too, so a time written with one reads in every locale.
+        if (m_pos < m_text.size() && m_text[m_pos] == u':') {
+            ++m_pos;
+            skipBlanks();
+            return true;
+        }
         m_pos = start;
         return false;
     }

@@ -40,7 +40,8 @@ struct TimeFormat
 // minutes and seconds with two digits, joined by the separator, the marker where it belongs.
 QString formatLongTime(DateTimeValue value, const TimeFormat& format);
 
-// Hours, then optionally minutes and seconds, separated by the format's separator, whole numbers;
+// Hours, then optionally minutes and seconds, separated by the format's separator or a colon, whole
+// numbers;
 // an AM/PM marker (the format's, or literal AM/PM, any case) before the hours or after the last
 // number, with hours then 1..12; blanks between parts; hours < 24, minutes and seconds < 60.
 // Returns a time of day; throws ConvertError "'<text>' is not a valid time".

@@ -16,13 +16,16 @@
 #include "platform/paths.h"
 #include "platform/style.h"
 #include "platform/timeformat.h"
+#include "platform/translations.h"
 #include "ui_main.h"
 
 #include <QLayout>
 #include <QStyle>
-#include <cstdio>
 
 using namespace definition;
+using definition::ButtonMode;
+using definition::DelayMode;
+using definition::EditorState;
 using platform::Application;
 using platform::DialogButton;
 using platform::DialogButtonSet;
@@ -58,17 +61,38 @@ void setMenuBackground(QWidget* widget)
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : platform::Form(parent), m_ui(std::make_unique<Ui::TfrmMain>())
+TfrmMain::TfrmMain(QWidget* parent) : platform::Form(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(Application::instance().title());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    Timer2 = new platform::MessageTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(10);
+    Timer2->setEnabled(false);
+    Timer2->setHandler([this] { Timer2Timer(); });
+    setCloseHandler([] { Application::instance().terminate(); });
+}
+
+Ui::TfrmMain* TfrmMain::ui()
+{
+    if (!m_ui)
+        buildControls();
+    return m_ui.get();
+}
+
+void TfrmMain::buildControls()
 {
     initResources();
+    m_ui = std::make_unique<Ui::TfrmMain>();
     setFont(platform::windowFont());
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
 
     // The stored layout gives the client area; the menu bar comes on top of it.
     m_ui->centralwidget->setFixedSize(585, 379);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/appicon.svg")));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -83,21 +107,16 @@ TfrmMain::TfrmMain(QWidget* parent) : platform::Form(parent), m_ui(std::make_uni
         {m_ui->Image3, QStyle::SP_MessageBoxQuestion},
     };
     for (const auto& [label, pixmap] : images)
-        label->setPixmap(style()->standardIcon(pixmap).pixmap(QSize(32, 32)));
+        label->setPixmap(platform::messageBoxIcon(pixmap, this).pixmap(QSize(32, 32)));
 
     // Labels fit their captions, growing to the right.
     for (QLabel* label : {m_ui->Label1, static_cast<QLabel*>(m_ui->lblminutes)})
         label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
     m_ui->txtMinutes->setMaxLength(2);
     m_ui->TrackBar1->setPosition(0);
-    m_ui->txtTime->setDateTime(35810.634850925926);
+    m_ui->txtTime->setDateTime(FDefinition.displayTime);
     setMenuBackground(m_ui->txtTime);
     setWindowBackground(m_ui->Memo1);
-
-    Timer2 = new platform::MessageTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(10);
-    Timer2->setEnabled(false);
 
     setDefaultButton(m_ui->btnOK);
     setCancelButton(m_ui->btnCancel);
@@ -137,8 +156,6 @@ void TfrmMain::bindHandlers()
     u->TrackBar1->setChangeHandler([this] { TrackBar1Change(); });
     platform::onChange(u->txtMinutes, [this] { txtMinutesChange(); });
     u->txtMinutes->setKeyPressHandler([this](QChar& key) { txtMinutesKeyPress(key); });
-    Timer2->setHandler([this] { Timer2Timer(); });
-    setCloseHandler([] { Application::instance().terminate(); });
 
     // "&No" and "Ca&ncel" share N, and "&About" shares A with the menu: these go to one control.
     addAccessKey(QKeySequence(Qt::ALT | Qt::Key_N), [u] {
@@ -163,7 +180,7 @@ std::array<QCheckBox*, 9> TfrmMain::buttonChecks() const
 void TfrmMain::reportError(const QString& text, bool endProgram)
 {
     if (endProgram) {
-        std::fprintf(stderr, "mivonel: %s\n", qPrintable(text));
+        platform::writeErrorLine(text);
         Application::instance().terminate(1);
     }
     platform::DialogService::current().showError(text);
@@ -175,6 +192,7 @@ void TfrmMain::FormShow()
 {
     const QString argument = Application::instance().firstArgument();
     if (!argument.isEmpty()) {
+        Application::instance().setUnattended(true);
         if (!hasConfigSwitch(argument)) {
             reportError(IllegalCommandLineText, true);
             return;
@@ -186,22 +204,19 @@ void TfrmMain::FormShow()
         }
         resize(1, 1);
         FCommandLineMode = true;
-        try {
-            LoadConfig(true);
-        } catch (const platform::ConvertError& e) {
-            // Nothing of the window is on the screen to go on with: report and end.
-            std::fprintf(stderr, "mivonel: %s\n", qPrintable(e.message()));
-            Application::instance().terminate(1);
-            Application::instance().showException(e.message());
-        }
+        LoadConfig(true);
+        if (Timer2->enabled())
+            prepareMessage();
         return;
     }
+    auto* u = ui();
     const platform::DateTimeValue now = platform::toDateTimeValue(platform::Clock::current().now());
-    platform::DateTimeValue value = m_ui->txtTime->dateTime();
+    platform::DateTimeValue value = u->txtTime->dateTime();
     value = platform::replaceTime(value, platform::timeOf(now));
     value = platform::replaceDate(value, platform::dateOf(now));
-    m_ui->txtTime->setDateTime(value);
+    u->txtTime->setDateTime(value);
     setWindowTitle(windowTitle() + QStringLiteral(" v") + Version);
+    platform::loadQtTranslations();
     show();
 }
 
@@ -213,209 +228,182 @@ void TfrmMain::Timer2Timer()
 
 // ---- Message definition
 
-int TfrmMain::MessageTypeCode() const
+definition::EditorState TfrmMain::editorState()
 {
-    if (m_ui->rbtnError->isChecked())
-        return int(KindCode::Error);
-    if (m_ui->rbtnWarning->isChecked())
-        return int(KindCode::Warning);
-    if (m_ui->rbtnInformational->isChecked())
-        return int(KindCode::Information);
-    return int(KindCode::Confirmation);
+    auto* u = ui();
+    EditorState state;
+    state.messageEnabled = u->chkMessage->isChecked();
+    state.text = u->Memo1->text();
+    if (u->rbtnError->isChecked())
+        state.kind = KindCode::Error;
+    else if (u->rbtnWarning->isChecked())
+        state.kind = KindCode::Warning;
+    else if (u->rbtnInformational->isChecked())
+        state.kind = KindCode::Information;
+    else
+        state.kind = KindCode::Confirmation;
+    if (u->rbtnNoButtons->isChecked())
+        state.buttonMode = ButtonMode::None;
+    else if (u->rbtnShowAll->isChecked())
+        state.buttonMode = ButtonMode::All;
+    else
+        state.buttonMode = ButtonMode::Display;
+    const auto boxes = buttonChecks();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        state.buttonChecks[i] = boxes[i]->isChecked();
+    state.delayMode = u->rbtnTime->isChecked() ? DelayMode::Time : DelayMode::Minutes;
+    state.minutes = u->TrackBar1->position();
+    state.minutesText = u->txtMinutes->text();
+    state.minutesLabel = u->lblminutes->text();
+    state.sliderHint = u->TrackBar1->toolTip();
+    state.displayTime = u->txtTime->dateTime();
+    return state;
 }
 
-bool TfrmMain::IsDelayed() const
+void TfrmMain::showState(const EditorState& state)
 {
-    return !(m_ui->rbtnMinutes->isChecked() && m_ui->TrackBar1->position() == 0);
-}
+    auto* u = ui();
+    // In the order of a load; each change runs its control's reaction, which the value already
+    // reflects, so the controls end up holding exactly the value.
+    if (u->Memo1->text() != state.text)
+        u->Memo1->setText(state.text);
+    u->chkMessage->setChecked(state.messageEnabled);
 
-QString TfrmMain::DelayText() const
-{
-    if (m_ui->rbtnTime->isChecked())
-        return platform::formatLongTime(m_ui->txtTime->dateTime(), platform::TimeFormat::current());
-    return QString::number(m_ui->TrackBar1->position());
-}
+    QRadioButton* const kinds[] = {u->rbtnError, u->rbtnWarning, u->rbtnInformational,
+                                   u->rbtnConfirmation};
+    kinds[int(state.kind)]->setChecked(true);
 
-QString TfrmMain::ButtonsText() const
-{
-    if (m_ui->rbtnNoButtons->isChecked())
-        return QString();
-    if (m_ui->rbtnShowAll->isChecked())
-        return AllButtons;
-    if (m_ui->rbtnDisplayButtons->isChecked()) {
-        std::array<bool, 9> checked{};
+    (state.delayMode == DelayMode::Time ? u->rbtnTime : u->rbtnMinutes)->setChecked(true);
+    if (u->txtMinutes->text() != state.minutesText)
+        u->txtMinutes->setText(state.minutesText);
+    u->lblminutes->setCaption(state.minutesLabel);
+    u->TrackBar1->setPosition(state.minutes);
+    u->TrackBar1->setToolTip(state.sliderHint);
+    u->txtTime->setDateTime(state.displayTime);
+
+    // Showing all checks every box; otherwise the boxes first, as a cleared box leaves the mode
+    // of all buttons, then the mode.
+    if (state.buttonMode == ButtonMode::All) {
+        u->rbtnShowAll->setChecked(true);
+    } else {
         const auto boxes = buttonChecks();
         for (std::size_t i = 0; i < boxes.size(); ++i)
-            checked[i] = boxes[i]->isChecked();
-        return buttonsKeywords(checked);
+            boxes[i]->setChecked(state.buttonChecks[i]);
+        (state.buttonMode == ButtonMode::None ? u->rbtnNoButtons : u->rbtnDisplayButtons)
+            ->setChecked(true);
     }
-    return QString();
+}
+
+definition::EditorState TfrmMain::currentState()
+{
+    return FCommandLineMode ? FDefinition : editorState();
+}
+
+int TfrmMain::MessageTypeCode()
+{
+    return messageTypeCode(currentState());
+}
+
+bool TfrmMain::IsDelayed()
+{
+    return isDelayed(currentState());
+}
+
+QString TfrmMain::DelayText()
+{
+    return delayText(currentState(), platform::TimeFormat::current());
+}
+
+QString TfrmMain::ButtonsText()
+{
+    return buttonsText(currentState());
 }
 
 void TfrmMain::SaveConfig()
 {
-    writeConfig(FConfigFileName,
-                {lineBreaksToCarets(m_ui->Memo1->text()), QString::number(MessageTypeCode()),
-                 IsDelayed() ? DelayTrue : DelayFalse, DelayText(), ButtonsText()});
+    writeConfig(FConfigFileName, configValues(currentState(), platform::TimeFormat::current()));
 }
 
 void TfrmMain::LoadConfig(bool startTimer)
 {
-    if (!FCommandLineMode) {
-        // In the editor a load is all or nothing: what the user composed is kept on any fault.
-        if (const auto fault = firstLoadFault(FConfigFileName, platform::TimeFormat::current())) {
-            if (fault->kind == LoadFault::Kind::Conversion)
-                throw platform::ConvertError(fault->message);
-            reportError(fault->message, false);
-            return;
-        }
+    // The editor keeps what the user composed unless the whole file loads: the steps run on a copy
+    // that the controls show only at the end.
+    if (!FCommandLineMode && !platform::fileExists(FConfigFileName)) {
+        reportError(missingFileText(FConfigFileName), false);
+        return;
     }
-    const platform::IniFile file(FConfigFileName);
-    auto* u = m_ui.get();
-
-    u->Memo1->setText(caretsToLineBreaks(file.readString(Section, key::Text, QString())));
-    if (u->Memo1->text().isEmpty())
-        u->chkMessage->setChecked(false);
-
-    SelectMessageType(typeCodeFromText(file.readString(Section, key::Type, QString())));
-
-    if (file.readString(Section, key::Delay, DelayTrue) != DelayTrue) {
-        u->rbtnMinutes->setChecked(true);
-        u->lblminutes->setCaption(QStringLiteral("0 minutes"));
-        u->TrackBar1->setPosition(0);
-    } else {
-        const QString time = file.readString(Section, key::Time, QString());
-        if (isTimeOfDay(time)) {
-            u->rbtnTime->setChecked(true);
-            const platform::DateTimeValue timeOfDay =
-                platform::strToTime(time, platform::TimeFormat::current());
-            u->txtTime->setDateTime(platform::replaceTime(u->txtTime->dateTime(), timeOfDay));
-        } else {
-            u->rbtnMinutes->setChecked(true);
-            u->lblminutes->setCaption(time + QStringLiteral(" minutes"));
-            u->TrackBar1->setPosition(platform::strToInt(time));
-        }
-    }
-
-    ApplyButtonsText(file.readString(Section, key::Buttons, ButtonsText()));
-
+    EditorState state = currentState();
+    DialogButtonSet buttons = FDialogButtons;
+    bool typeError = false;
+    definition::loadConfig(platform::IniFile(FConfigFileName), state, buttons,
+                           platform::TimeFormat::current(), [&] {
+                               typeError = true;
+                               reportError(TypeErrorText, FCommandLineMode);
+                           });
+    if (typeError && !FCommandLineMode)
+        return;
+    FDialogButtons = buttons;
+    if (FCommandLineMode)
+        FDefinition = state;
+    else
+        showState(state);
     if (startTimer)
         Timer2->setEnabled(true);
 }
 
 void TfrmMain::SelectMessageType(int code)
 {
-    switch (code) {
-    case int(KindCode::Error):
-        m_ui->rbtnError->setChecked(true);
-        break;
-    case int(KindCode::Warning):
-        m_ui->rbtnWarning->setChecked(true);
-        break;
-    case int(KindCode::Information):
-        m_ui->rbtnInformational->setChecked(true);
-        break;
-    case int(KindCode::Confirmation):
-        m_ui->rbtnConfirmation->setChecked(true);
-        break;
-    case MissingTypeCode:
-        reportError(TypeErrorText, true);
-        break;
-    default:
-        break;
-    }
+    EditorState state = currentState();
+    definition::selectMessageType(state, code, [this] { reportError(TypeErrorText, true); });
+    FCommandLineMode ? void(FDefinition = state) : showState(state);
 }
 
 void TfrmMain::ApplyButtonsText(const QString& value)
 {
-    ClearButtonChecks();
-    if (value.isEmpty()) {
-        m_ui->rbtnNoButtons->setChecked(true);
-        return;
-    }
-    if (value == AllButtons) {
-        FDialogButtons = DialogButtonSet::allNine();
-        m_ui->rbtnShowAll->setChecked(true);
-        return;
-    }
-    const auto boxes = buttonChecks();
-    const auto named = keywordsInValue(value);
-    bool any = false;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (!named[i])
-            continue;
-        boxes[i]->setChecked(true);
-        FDialogButtons.include(ButtonChoices[i].button);
-        any = true;
-    }
-    // The mode follows what was loaded, so the next OK or Save keeps it.
-    if (any)
-        m_ui->rbtnDisplayButtons->setChecked(true);
+    EditorState state = currentState();
+    definition::applyButtonsText(state, FDialogButtons, value);
+    FCommandLineMode ? void(FDefinition = state) : showState(state);
 }
 
 void TfrmMain::ClearButtonChecks()
 {
-    auto* u = m_ui.get();
-    for (QCheckBox* box : {u->chkYes, u->chkNo, u->chkOK, u->chkCancel, u->chkHelp, u->chkAll,
-                           u->chkRetry, u->chkAbort, u->chkIgnore})
-        box->setChecked(false);
+    EditorState state = currentState();
+    definition::clearButtonChecks(state);
+    FCommandLineMode ? void(FDefinition = state) : showState(state);
 }
 
 // ---- Delivery
 
 void TfrmMain::CollectDisplaySettings()
 {
-    auto* u = m_ui.get();
-    if (!u->chkMessage->isChecked())
-        FMessageText.clear();
-    else if (FCommandLineMode)
-        FMessageText = caretsToLineBreaks(u->Memo1->text());
-    else
-        FMessageText = u->Memo1->text();
-
-    if (u->rbtnError->isChecked())
-        FDialogType = DialogKind::Error;
-    else if (u->rbtnWarning->isChecked())
-        FDialogType = DialogKind::Warning;
-    else if (u->rbtnInformational->isChecked())
-        FDialogType = DialogKind::Information;
-    else
-        FDialogType = DialogKind::Confirmation;
-
-    FDelayed = IsDelayed();
-
-    if (FCommandLineMode)
-        return;
-    FDialogButtons = DialogButtonSet();
-    if (u->rbtnShowAll->isChecked()) {
-        FDialogButtons = DialogButtonSet::allNine();
-    } else if (u->rbtnDisplayButtons->isChecked()) {
-        const auto boxes = buttonChecks();
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            if (boxes[i]->isChecked())
-                FDialogButtons.include(ButtonChoices[i].button);
-    }
+    const auto settings =
+        definition::collectDisplaySettings(currentState(), FCommandLineMode, FDialogButtons);
+    FMessageText = settings.text;
+    FDialogType = settings.kind;
+    FDelayed = settings.delayed;
+    FDialogButtons = settings.buttons;
 }
 
-void TfrmMain::waitForDelay()
+void TfrmMain::prepareMessage()
 {
-    const QDateTime start = platform::Clock::current().now();
-    if (m_ui->rbtnTime->isChecked())
-        delivery::waitUntil(
-            delivery::timeOfDayTarget(start, platform::timeOf(m_ui->txtTime->dateTime())));
-    else if (m_ui->rbtnMinutes->isChecked())
-        delivery::waitUntil(delivery::minutesTarget(start, m_ui->TrackBar1->position()));
+    CollectDisplaySettings();
+    m_preparedFor = {FMessageText, FDialogType, FDialogButtons, FDelayed};
+    m_prepared = platform::DialogService::current().prepareMessage(FMessageText, FDialogType,
+                                                                   FDialogButtons);
 }
 
 void TfrmMain::Deliver()
 {
     CollectDisplaySettings();
     hide();
-    // Built before the wait, so it only has to be mapped when due.
-    const auto message = platform::DialogService::current().prepareMessage(
-        FMessageText, FDialogType, FDialogButtons);
+    // Built before the wait (or while Timer2 ran), so it only has to be mapped when due.
+    if (!m_prepared || m_preparedFor != definition::DisplaySettings{FMessageText, FDialogType,
+                                                                    FDialogButtons, FDelayed})
+        prepareMessage();
+    const std::unique_ptr<platform::PreparedMessage> message = std::move(m_prepared);
     if (FDelayed)
-        waitForDelay();
+        delivery::waitUntil(
+            delivery::delayTarget(currentState(), platform::Clock::current().now()));
     message->exec();
     Application::instance().terminate();
 }

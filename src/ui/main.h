@@ -1,8 +1,12 @@
-// Mivonel — the editor window: the controls hold the message definition; the handlers keep them
-// consistent, read and write config files, and deliver the message.
+// Mivonel — the main window: in the editor its controls hold the message definition and its
+// handlers keep them consistent, read and write config files and deliver the message; from the
+// command line it holds the definition as a value, builds no controls and shows nothing but the
+// message.
 #pragma once
 
+#include "definition/editorstate.h"
 #include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "platform/messagedialog.h"
 
 #include <QString>
@@ -29,10 +33,10 @@ public:
     void Timer2Timer();
 
     // Message definition
-    int MessageTypeCode() const;
-    bool IsDelayed() const;
-    QString DelayText() const;
-    QString ButtonsText() const;
+    int MessageTypeCode();
+    bool IsDelayed();
+    QString DelayText();
+    QString ButtonsText();
     void SaveConfig();
     void LoadConfig(bool startTimer);
     void SelectMessageType(int code);
@@ -75,15 +79,28 @@ public:
     bool FDelayed = false;
     QString FConfigFileName;
     bool FCommandLineMode = false;
+    // The definition in command-line mode, where no control holds it.
+    definition::EditorState FDefinition;
 
-    Ui::TfrmMain* ui() const { return m_ui.get(); }
+    // The editor's controls, built on first use.
+    Ui::TfrmMain* ui();
+    bool hasControls() const { return m_ui != nullptr; }
+
+    // The definition as the controls hold it, and shown through them with their reactions.
+    definition::EditorState editorState();
+    void showState(const definition::EditorState& state);
 
 private:
+    void buildControls();
     void bindHandlers();
     void reportError(const QString& text, bool endProgram);
+    definition::EditorState currentState();
     std::array<QCheckBox*, 9> buttonChecks() const; // in the table order of the choices
-    void waitForDelay();
+    void prepareMessage();
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
     platform::MessageTimer* Timer2 = nullptr;
+    // The command line's dialog, built while Timer2 runs, and what it was built from.
+    std::unique_ptr<platform::PreparedMessage> m_prepared;
+    definition::DisplaySettings m_preparedFor;
 };

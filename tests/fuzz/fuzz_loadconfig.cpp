@@ -1,5 +1,7 @@
-// Mivonel — fuzzing the editor's load of a config file, in the editor and as the command line
-// loads it: whatever the file holds, the load ends in a state or a reported error, never a crash.
+// Mivonel — fuzzing the load of a config file on its two roads: into the editor's controls, and
+// into the value the command line holds. Whatever the file holds, both end without a crash, report
+// the same errors in the same order, and otherwise give the same dialog after the same delay.
+#include "delivery/delaywait.h"
 #include "fuzzsupport.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
@@ -17,16 +19,45 @@ platform::Application* app = nullptr;
 platform::DialogRecorder* recorder = nullptr;
 QTemporaryDir* folder = nullptr;
 
-void load(const QString& path, bool commandLine)
+struct Road
 {
+    QStringList errors;
+    definition::DisplaySettings dialog;
+    QDateTime target;
+};
+
+QString describe(const Road& road)
+{
+    return road.errors.join(QStringLiteral(" | ")) +
+           QStringLiteral(" || kind %1 buttons %2 "
+                          "delayed %3 at %4: ")
+               .arg(int(road.dialog.kind))
+               .arg(road.dialog.buttons.bits())
+               .arg(road.dialog.delayed)
+               .arg(road.target.toString(Qt::ISODate)) +
+           road.dialog.text.left(200);
+}
+
+Road load(const QString& path, bool commandLine)
+{
+    recorder->entries.clear();
     TfrmMain form;
+    if (!commandLine)
+        form.ui();
     form.FConfigFileName = path;
     form.FCommandLineMode = commandLine;
     platform::runGuarded([&] { form.LoadConfig(false); });
-    // A load that went through leaves a message the form can describe.
-    (void)form.MessageTypeCode();
-    (void)form.ButtonsText();
-    (void)form.DelayText();
+    Road road;
+    for (const auto& e : recorder->entries)
+        road.errors << e.text;
+    if (!road.errors.isEmpty())
+        return road;
+    form.CollectDisplaySettings();
+    road.dialog = {form.FMessageText, form.FDialogType, form.FDialogButtons, form.FDelayed};
+    const definition::EditorState state = commandLine ? form.FDefinition : form.editorState();
+    if (form.FDelayed)
+        road.target = delivery::delayTarget(state, QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30)));
+    return road;
 }
 
 } // namespace
@@ -60,8 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzzsupport::violation("cannot write the input file");
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
-    load(path, false);
-    load(path, true);
+    const Road editor = load(path, false);
+    const Road commandLine = load(path, true);
+    const bool same = editor.errors == commandLine.errors && editor.dialog == commandLine.dialog &&
+                      editor.target == commandLine.target;
+    fuzzsupport::check(same, "the editor and the command line read the file differently",
+                       QStringLiteral("editor: ") + describe(editor) +
+                           QStringLiteral("\ncommand line: ") + describe(commandLine));
     app->processMessages();
     recorder->entries.clear();
     return 0;
