@@ -118,10 +118,11 @@ public:
     MemoLayout(QTextDocument* document, QWidget* view)
         : QPlainTextDocumentLayout(document), m_view(view), m_blockCount(document->blockCount())
     {
-        // All blocks forgotten: the base class tells it by an update of this one area.
+        // All blocks forgotten: the base class tells it by an update of this one area. Each block
+        // has a layout then, so asking whether it is laid out makes none.
         connect(this, &QAbstractTextDocumentLayout::update, this, [this](const QRectF& rect) {
             if (rect == QRectF(0., 0., 1000000000., 1000000000.))
-                countLines(this->document()->firstBlock(), this->document()->lastBlock());
+                countLines(this->document()->firstBlock(), this->document()->lastBlock(), true);
         });
     }
 
@@ -145,7 +146,7 @@ protected:
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
             m_blockCount = blockCount;
             if (!inPlace)
-                countLines(first, last);
+                countLines(first, last, false);
             return;
         }
         // A change within one block, which the base class would lay out at once, in Qt's time.
@@ -162,12 +163,13 @@ protected:
 
 private:
     // Blocks from first to last whose lines the base class has just cleared, counted as the
-    // lines they hold before they are laid out.
-    void countLines(QTextBlock block, const QTextBlock& last)
+    // lines they hold until they are laid out. Unless all are known to be cleared, a block laid
+    // out since keeps the count of its lines.
+    void countLines(QTextBlock block, const QTextBlock& last, bool unlessLaidOut)
     {
         const int linesBefore = document()->lineCount();
         for (; block.isValid(); block = block.next()) {
-            if (block.isVisible()) {
+            if (block.isVisible() && !(unlessLaidOut && block.layout()->lineCount() > 0)) {
                 const QString text = block.text();
                 block.setLineCount(1 + int(std::count_if(text.begin(), text.end(), isSeparator)));
             }
