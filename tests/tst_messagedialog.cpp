@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 
@@ -87,12 +88,13 @@ int halfScreenWidth()
 
 constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
 
-// The largest text area a dialog of this kind and buttons gets: a text too wide and too long.
+// The largest text area a dialog of this kind and buttons gets: as high as a text too long can
+// make it, as wide as a line may be.
 QSize largestTextArea(DialogKind kind, DialogButtonSet buttons)
 {
-    MessageDialog dialog((QString(2000, u'x') + u'\n').repeated(100), kind, buttons);
+    MessageDialog dialog(QStringLiteral("x\n").repeated(2000), kind, buttons);
     dialog.adjustSize();
-    return textArea(dialog)->size();
+    return QSize(halfScreenWidth(), textArea(dialog)->height());
 }
 
 QChar narrowestCharacter(const QFontMetrics& fm)
@@ -558,15 +560,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fillsTheHeight");
         QTest::addColumn<QString>("alsoShown");
         const qsizetype megabytes = 5 * 1024 * 1024;
-        QTest::newRow("one word") << QString(megabytes, u'x') << false << QString();
+        QTest::newRow("one word") << QString(megabytes, u'x') << true << QString();
         QTest::newRow("many lines")
             << QStringLiteral("A line of the message\r\n").repeated(megabytes / 23) << true
             << QString();
         QTest::newRow("one line of words")
             << QStringLiteral("word ").repeated(megabytes / 5) << true << QString();
+        // Broken inside, the word alone fills the screen.
         QTest::newRow("a word of megabytes, then a line")
-            << QString(megabytes, u'x') + QStringLiteral("\r\nSecond line") << false
-            << "Second line";
+            << QString(megabytes, u'x') + QStringLiteral("\r\nSecond line") << true << QString();
         QTest::newRow("blanks of megabytes between words")
             << QStringLiteral("First") + QString(megabytes, u' ') + QStringLiteral("Second")
             << false << "Second";
@@ -594,7 +596,7 @@ private Q_SLOTS:
     }
 
     // Texts whose whole layout is still affordable: the text area must look exactly as if the
-    // whole text had been laid out.
+    // whole text had been laid out (the dialog's text layout is checked against Qt's below).
     void partLaidOutLooksLikeTheWhole_data()
     {
         QTest::addColumn<QString>("text");
@@ -634,23 +636,23 @@ private Q_SLOTS:
         qsizetype end = text.size();
         while (end > 0 && text[end - 1].isSpace())
             --end;
-        const auto boundsOf = [area](const QString& part) {
-            return area->fontMetrics()
-                .boundingRect(QRect(0, 0, halfScreenWidth(), 1 << 24), kTextFlags, part)
+        const QSize largest = largestTextArea(DialogKind::Warning, {DialogButton::OK});
+        const auto boundsOf = [area, largest](const QString& part) {
+            return platform::MessageTextLayout(part, area->font(), halfScreenWidth(),
+                                               largest.height())
                 .size();
         };
         const QSize bounds(boundsOf(text.left(end)).width(), boundsOf(text).height());
-        QCOMPARE(area->size(),
-                 bounds.boundedTo(largestTextArea(DialogKind::Warning, {DialogButton::OK})));
+        QCOMPARE(area->size(), bounds.boundedTo(largest));
         const QImage shown = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
         QImage whole(area->size(), QImage::Format_RGB32);
         whole.fill(area->palette().color(QPalette::Window));
         {
             QPainter painter(&whole);
-            painter.setFont(area->font());
             painter.setPen(area->palette().color(QPalette::WindowText));
-            painter.drawText(QRect(0, 0, halfScreenWidth(), 1 << 24), kTextFlags, text);
+            platform::MessageTextLayout(text, area->font(), halfScreenWidth(), largest.height())
+                .draw(painter);
         }
         QCOMPARE(shown.size(), whole.size());
         for (int y = 0; y < whole.height(); ++y)
@@ -661,6 +663,165 @@ private Q_SLOTS:
                                          .arg(y)
                                          .arg(whole.width())
                                          .arg(whole.height())));
+        dialog.close();
+    }
+
+    // Where no word is wider than a line, the text is drawn as QPainter::drawText draws it with
+    // word wrap, expanded tabs and the "&" rule.
+    void textDrawnAsQPainterDrawsIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << QStringLiteral("A rather ordinary sentence. ").repeated(40);
+        QTest::newRow("lines") << "one\r\ntwo\nthree\r\n\r\nfive";
+        QTest::newRow("tabs") << QStringLiteral("\tx\tyy\tzzz\r\n").repeated(4);
+        QTest::newRow("markup") << "<b>not bold</b> &amp;";
+        QTest::newRow("empty") << QString();
+    }
+    void textDrawnAsQPainterDrawsIt()
+    {
+        QFETCH(QString, text);
+        const QFont font = QApplication::font("QMessageBox");
+        const QRect bounds(0, 0, halfScreenWidth(), 1 << 24);
+        const platform::MessageTextLayout layout(text, font, halfScreenWidth());
+        QCOMPARE(layout.size(), QFontMetrics(font).boundingRect(bounds, kTextFlags, text).size());
+
+        const QSize size = layout.size().expandedTo(QSize(1, 1));
+        QImage ours(size, QImage::Format_RGB32);
+        QImage qts(size, QImage::Format_RGB32);
+        ours.fill(Qt::white);
+        qts.fill(Qt::white);
+        {
+            QPainter painter(&ours);
+            painter.setPen(Qt::black);
+            layout.draw(painter);
+        }
+        {
+            QPainter painter(&qts);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(bounds, kTextFlags, text);
+        }
+        QCOMPARE(ours, qts);
+    }
+
+    // An "&" drops out and underlines the character after it; the rest is drawn as without it.
+    void accessKeysAreUnderlined_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain"); // drawn alike, without an underline
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("marked"); // position in shown of the underlined character, or -1
+        QTest::newRow("first letter") << "&Yes"
+                                      << "Yes"
+                                      << "Yes" << 0;
+        QTest::newRow("a letter inside") << "R&etry"
+                                         << "Retry"
+                                         << "Retry" << 1;
+        QTest::newRow("doubled: one & shown") << "R&&D"
+                                              << "R&&D"
+                                              << "R&D" << -1;
+        QTest::newRow("three: one shown, the next marked") << "a&&&b"
+                                                           << "a&&b"
+                                                           << "a&b" << 2;
+        QTest::newRow("at the end: dropped") << "end&"
+                                             << "end"
+                                             << "end" << -1;
+    }
+    void accessKeysAreUnderlined()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QFETCH(QString, shown);
+        QFETCH(int, marked);
+        const QFont font = QApplication::font("QMessageBox");
+        const auto draw = [&font](const QString& t) {
+            const platform::MessageTextLayout layout(t, font, halfScreenWidth());
+            QImage image(layout.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            layout.draw(painter);
+            return image;
+        };
+        const QImage marked_ = draw(text);
+        const QImage unmarked = draw(plain);
+        QCOMPARE(marked_.size(), unmarked.size());
+        const QFontMetrics fm(font);
+        const int from = fm.horizontalAdvance(shown.left(std::max(marked, 0)));
+        const int to = fm.horizontalAdvance(shown.left(marked + 1));
+        int differing = 0;
+        for (int y = 0; y < marked_.height(); ++y)
+            for (int x = 0; x < marked_.width(); ++x) {
+                if (marked_.pixel(x, y) == unmarked.pixel(x, y))
+                    continue;
+                ++differing;
+                // Only under the marked character's baseline.
+                QVERIFY2(marked >= 0 && y > fm.ascent() && x >= from - 1 && x <= to + 1,
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        QCOMPARE(differing > 0, marked >= 0);
+    }
+
+    // A run wider than a line is broken inside it: every character is drawn, in lines no wider
+    // than half the screen, as Qt's own layout breaks words at boundaries or anywhere.
+    void longRunsAreBrokenInside_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("atLeastLines");
+        QTest::newRow("a run of 120 =") << QString(120, u'=') << 2;
+        QTest::newRow("a 300-character word among words")
+            << QStringLiteral("Before ") + QString(300, u'w') + QStringLiteral(" after") << 3;
+        QTest::newRow("a 4,500-character path in the missing-file error")
+            << QStringLiteral("File /") + QString(4500, u'p') + QStringLiteral(" does not exist.")
+            << 20;
+        QTest::newRow("a path of long folder names")
+            << QStringLiteral("File /home/") + (QString(200, u'd') + u'/').repeated(5) +
+                   QStringLiteral("msg.cfg does not exist.")
+            << 6;
+    }
+    void longRunsAreBrokenInside()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, atLeastLines);
+        MessageDialog dialog(text, DialogKind::Error, {DialogButton::OK});
+        dialog.open();
+        QWidget* area = textArea(dialog);
+        QVERIFY(area->width() <= halfScreenWidth());
+        QVERIFY(area->height() >= atLeastLines * area->fontMetrics().height());
+        QVERIFY(dialog.width() <= halfScreenWidth() + 2 * area->x());
+        QCOMPARE(area->accessibleName(), text);
+
+        // Qt's own layout of the whole text in the mode that breaks inside long words.
+        QTextLayout qt(text, area->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        qt.setTextOption(option);
+        qt.beginLayout();
+        qreal y = 0;
+        qreal widest = 0;
+        while (true) {
+            QTextLine line = qt.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(halfScreenWidth());
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        qt.endLayout();
+        QCOMPARE(area->size(),
+                 QRectF(0, 0, widest, y)
+                     .toAlignedRect()
+                     .size()
+                     .boundedTo(largestTextArea(DialogKind::Error, {DialogButton::OK})));
+        QImage expected(area->size(), QImage::Format_RGB32);
+        expected.fill(area->palette().color(QPalette::Window));
+        {
+            QPainter painter(&expected);
+            painter.setPen(area->palette().color(QPalette::WindowText));
+            qt.draw(&painter, QPointF(0, 0));
+        }
+        QCOMPARE(area->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
         dialog.close();
     }
 };
