@@ -10,11 +10,17 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth openbox xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
              python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base
+             mandoc man-db appstream locales qt6-translations-l10n
              weston qt6-wayland fonts-dejavu-core)
 fi
 if [ "${1:-}" = "--bench" ]; then
   # bench/run: its X server and session bus, the Xlib of its window watcher, and the peer tools.
   packages+=(xvfb xauth dbus dbus-x11 at-spi2-core libx11-dev python3 zenity x11-apps yad)
+fi
+if [ "${1:-}" = "--package" ]; then
+  # tests/package_check.sh: cpack's dpkg-shlibdeps and file, lintian, readelf, and the X server
+  # the installed program shows its message on.
+  packages+=(dpkg-dev file binutils lintian man-db xvfb xauth openbox xdotool x11-utils)
 fi
 
 missing=()

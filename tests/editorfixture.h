@@ -23,7 +23,9 @@ struct Editor
     Ui::TfrmMain* u;
     QTemporaryDir dir;
 
-    explicit Editor(Show show = Show::Yes) : u(form.ui())
+    // Started as if with the given command-line arguments.
+    explicit Editor(Show show = Show::Yes, const QStringList& arguments = {})
+        : fixture(arguments), u(form.ui())
     {
         if (show == Show::No)
             return;

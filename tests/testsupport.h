@@ -5,8 +5,27 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
+#include <ctime>
 
 namespace testsupport {
+
+// What the tests rely on, set before Qt or the C library reads it, so that a test binary behaves
+// the same run by hand as under ctest: Berlin time (rows name its daylight-saving days), the C
+// locale in UTF-8 (the system time format), and the offscreen platform at scale 1 without a
+// platform theme (sizes and fonts).
+inline void pinEnvironment()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const char* name :
+         {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+          "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR"})
+        qunsetenv(name);
+}
 
 inline QByteArray readAll(const QString& path)
 {
@@ -102,3 +121,9 @@ private:
 };
 
 } // namespace testsupport
+
+// QTEST_MAIN and QTEST_APPLESS_MAIN with the environment pinned first.
+#define MIVONEL_TEST_MAIN(TestObject)                                                              \
+    QTEST_MAIN_WRAPPER(TestObject, ::testsupport::pinEnvironment(); QTEST_MAIN_SETUP())
+#define MIVONEL_TEST_APPLESS_MAIN(TestObject)                                                      \
+    QTEST_MAIN_WRAPPER(TestObject, ::testsupport::pinEnvironment();)

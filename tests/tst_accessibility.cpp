@@ -175,6 +175,37 @@ private Q_SLOTS:
         QCOMPARE(accessibleName(w), name);
     }
 
+    // OK is the window's default button for a screen reader as for Enter; no other button is.
+    void editorDefaultButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("isDefault");
+        QTest::newRow("OK") << "btnOK" << true;
+        QTest::newRow("Cancel") << "btnCancel" << false;
+        QTest::newRow("About") << "btnAbout" << false;
+        QTest::newRow("Preview") << "btnPreview" << false;
+        QTest::newRow("Load") << "btnLoad" << false;
+        QTest::newRow("Save") << "btnSave" << false;
+    }
+    void editorDefaultButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, isDefault);
+        AppFixture fixture;
+        TfrmMain form;
+        form.ui();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* w = form.findChild<QPushButton*>(button);
+        QVERIFY(w);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(iface);
+        QCOMPARE(bool(iface->state().defaultButton), isDefault);
+        // Focus on another button leaves the default where it is.
+        form.findChild<QPushButton*>(QStringLiteral("btnPreview"))->setFocus();
+        QCOMPARE(bool(iface->state().defaultButton), isDefault);
+    }
+
     // The slider's hint tells the delay; its name tells it too as the user moves it.
     void sliderNameFollowsTheDelay()
     {
@@ -221,5 +252,5 @@ private:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Accessibility)
+MIVONEL_TEST_APPLESS_MAIN(tst_Accessibility)
 #include "tst_accessibility.moc"

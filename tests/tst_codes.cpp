@@ -1,5 +1,6 @@
 // Mivonel — button keywords and the caret encoding.
 #include "definition/codes.h"
+#include "testsupport.h"
 
 #include <QTest>
 
@@ -77,13 +78,37 @@ private Q_SLOTS:
         QCOMPARE(lineBreaksToCarets(text), encoded);
     }
 
+    void caretsToLineBreaks_data()
+    {
+        QTest::addColumn<QString>("encoded");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("carets, one after another") << "a^b^^"
+                                                   << "a\r\nb\r\n\r\n";
+        QTest::newRow("only a caret") << "^"
+                                      << "\r\n";
+        QTest::newRow("lone CR and LF stay") << "a\rb\nc"
+                                             << "a\rb\nc";
+        QTest::newRow("CR LF stays") << "a\r\nb"
+                                     << "a\r\nb";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void caretsToLineBreaks()
+    {
+        QFETCH(QString, encoded);
+        QFETCH(QString, text);
+        QCOMPARE(definition::caretsToLineBreaks(encoded), text);
+    }
+
+    // Not an exact inverse: a caret typed into the text is saved as it is and read back as a
+    // line break.
     void caretTypedComesBackAsLineBreak()
     {
-        QCOMPARE(caretsToLineBreaks(QStringLiteral("a^b^^")), QStringLiteral("a\r\nb\r\n\r\n"));
-        QCOMPARE(caretsToLineBreaks(lineBreaksToCarets(QStringLiteral("x^y"))),
-                 QStringLiteral("x\r\ny"));
+        const QString saved = lineBreaksToCarets(QStringLiteral("x^y\r\nz"));
+        QCOMPARE(saved, QStringLiteral("x^y^z"));
+        QCOMPARE(definition::caretsToLineBreaks(saved), QStringLiteral("x\r\ny\r\nz"));
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Codes)
+MIVONEL_TEST_APPLESS_MAIN(tst_Codes)
 #include "tst_codes.moc"

@@ -1,5 +1,6 @@
 // Mivonel — the command-line switch and the config path it names.
 #include "definition/commandline.h"
+#include "testsupport.h"
 
 #include <QTest>
 
@@ -60,5 +61,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_CommandLine)
+MIVONEL_TEST_APPLESS_MAIN(tst_CommandLine)
 #include "tst_commandline.moc"

@@ -7,6 +7,8 @@
 #include "ui_main.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,19 +19,59 @@ using Type = platform::DialogRecorder::Type;
 
 namespace {
 
-// Runs check on the About window as soon as it is up; the window must be closed by check.
-void withAbout(const std::function<void(TfrmAbout*)>& check)
+// Runs check on the About window once it is up, inside its modal loop; the window must be closed
+// by check. A window that never opens never runs the check, so the test asks ran() afterwards.
+class WithAbout
 {
-    QTimer::singleShot(0, [check] {
-        auto* about = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget());
-        QVERIFY(about);
-        check(about);
-        if (about->isVisible()) {
-            about->close();
-            QFAIL("the About window was still open");
-        }
-    });
-}
+public:
+    explicit WithAbout(std::function<void(TfrmAbout*)> check) : m_check(std::move(check))
+    {
+        m_poll.setInterval(1);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto* about = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget());
+            if (!about)
+                return;
+            m_poll.stop();
+            m_ran = true;
+            m_check(about);
+            if (about->isVisible()) {
+                about->close();
+                QFAIL("the About window was still open");
+            }
+        });
+        m_poll.start();
+    }
+    bool ran() const { return m_ran; }
+
+private:
+    std::function<void(TfrmAbout*)> m_check;
+    QTimer m_poll;
+    bool m_ran = false;
+};
+
+// Takes the shell's "open" of the link schemes instead of a mail program or a browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        for (const char* scheme : {"mailto", "http", "https"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char* scheme : {"mailto", "http", "https"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    UrlCatcher(const UrlCatcher&) = delete;
+    UrlCatcher& operator=(const UrlCatcher&) = delete;
+
+    QStringList opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
 
 // A pointer move with no button held, as the window system delivers it.
 void movePointer(QWidget* widget, QPoint at = QPoint(2, 2))
@@ -159,7 +201,7 @@ private Q_SLOTS:
     void aboutWindowOpensWithItsVersionAndFocus()
     {
         Editor e;
-        withAbout([](TfrmAbout* about) {
+        WithAbout check([](TfrmAbout* about) {
             QCOMPARE(about->windowTitle(), QStringLiteral("About Mivonel"));
             QCOMPARE(about->ui()->lblVersion->text(), QStringLiteral("1.03"));
             QCOMPARE(about->focusWidget(), about->ui()->btnOK);
@@ -174,6 +216,7 @@ private Q_SLOTS:
             QVERIFY(!about->isVisible());
         });
         QTest::keyClick(&e.form, Qt::Key_F1);
+        QVERIFY(check.ran());
         QVERIFY(!e.form.findChild<TfrmAbout*>()); // released after it closed
         QVERIFY(e.form.isVisible());
     }
@@ -181,7 +224,7 @@ private Q_SLOTS:
     void handCursorOverTheLinksOnly()
     {
         Editor e;
-        withAbout([](TfrmAbout* about) {
+        WithAbout check([](TfrmAbout* about) {
             movePointer(about->ui()->Label3);
             QCOMPARE(applicationCursor(), Qt::PointingHandCursor);
             movePointer(about->ui()->Label1);
@@ -194,17 +237,46 @@ private Q_SLOTS:
             about->close(); // straight from a link: the hand must not outlive the window
         });
         QTest::mouseClick(e.u->btnAbout, Qt::LeftButton);
+        QVERIFY(check.ran());
         QCOMPARE(applicationCursor(), Qt::ArrowCursor);
     }
 
-    void linksLeadToTheConfiguredPlaces()
+    // A click on a link asks the shell to open its address, the one the build was configured
+    // with; only the left button clicks.
+    void linksOpen_data()
     {
-        QVERIFY(supportMailUrl().startsWith(QStringLiteral("mailto:")));
-        QVERIFY(supportMailUrl().size() > 7);
-        QVERIFY(QUrl(websiteUrl()).isValid());
-        QVERIFY(websiteUrl().startsWith(QStringLiteral("http")));
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("support address")
+            << "Label3" << int(Qt::LeftButton)
+            << QStringList{QStringLiteral("mailto:" MIVONEL_TEST_SUPPORT_EMAIL)};
+        QTest::newRow("web page") << "Label4" << int(Qt::LeftButton)
+                                  << QStringList{QStringLiteral(MIVONEL_TEST_WEBSITE)};
+        QTest::newRow("right button") << "Label3" << int(Qt::RightButton) << QStringList{};
+        QTest::newRow("the maker's name is no link")
+            << "Label2" << int(Qt::LeftButton) << QStringList{};
+    }
+    void linksOpen()
+    {
+        QFETCH(QString, label);
+        QFETCH(int, button);
+        QFETCH(QStringList, opened);
+        Editor e;
+        UrlCatcher catcher;
+        WithAbout check([&](TfrmAbout* about) {
+            auto* link = about->findChild<QLabel*>(label);
+            QVERIFY(link);
+            QTest::mouseClick(link, Qt::MouseButton(button), {}, QPoint(2, 2));
+            QCOMPARE(catcher.opened, opened);
+            QVERIFY(about->isVisible()); // a link leaves the window open
+            about->close();
+        });
+        QTest::keyClick(&e.form, Qt::Key_F1);
+        QVERIFY(check.ran());
+        QCOMPARE(catcher.opened, opened);
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Commands)
+MIVONEL_TEST_APPLESS_MAIN(tst_Commands)
 #include "tst_commands.moc"

@@ -1,5 +1,4 @@
 // Mivonel — saving and loading message definitions through the editor's controls, on real files.
-#include "definition/codes.h"
 #include "definition/commandline.h"
 #include "editorfixture.h"
 #include "platform/timeformat.h"
@@ -9,6 +8,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Type = platform::DialogRecorder::Type;
 
@@ -47,6 +48,36 @@ struct Editor : testsupport::Editor
     }
 };
 
+// A config file at path that exists but cannot be read as kind says; false when it cannot be made.
+bool makeUnreadable(const QString& path, const QString& kind)
+{
+    const QByteArray content("[Message1]\nText=new\nType=1\nTime=5\n");
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo")
+        return ::mkfifo(name.constData(), 0644) == 0;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (kind == "oversized") {
+        // A hole, then the content: 32 MiB and one byte.
+        const qint64 head = 33554433 - content.size();
+        return file.resize(head) && file.seek(head) && file.write(content) == content.size();
+    }
+    return file.write(content) == content.size() && ::chmod(name.constData(), 0) == 0;
+}
+
+void readErrorRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no read permission") << "mode 000"
+                                        << "Permission denied";
+    QTest::newRow("FIFO without a writer") << "fifo"
+                                           << "not a regular file";
+    QTest::newRow("over the size limit") << "oversized"
+                                         << "larger than 32 MiB";
+}
+
 } // namespace
 
 class tst_Config : public QObject
@@ -74,25 +105,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("boxes");
-        QTest::addColumn<int>("minutes"); // -1: time mode
+        QTest::addColumn<int>("minutes");     // -1: time mode
+        QTest::addColumn<QString>("label");   // after loading a minutes delay
+        QTest::addColumn<bool>("messageOn");  // chkMessage after loading
+        QTest::addColumn<quint16>("buttons"); // the dialog's buttons from the loaded controls
         QTest::newRow("warning, two lines, Yes No, 5 min")
             << "rbtnWarning"
             << "first\r\nsecond"
-            << "rbtnDisplayButtons" << QStringList{"chkYes", "chkNo"} << 5;
-        QTest::newRow("information, no buttons, time") << "rbtnInformational"
-                                                       << "at noon"
-                                                       << "rbtnNoButtons" << QStringList{} << -1;
+            << "rbtnDisplayButtons" << QStringList{"chkYes", "chkNo"} << 5 << "5 minutes" << true
+            << quint16(0x3);
+        QTest::newRow("information, no buttons, time")
+            << "rbtnInformational"
+            << "at noon"
+            << "rbtnNoButtons" << QStringList{} << -1 << QString() << true << quint16(0);
         QTest::newRow("confirmation, all buttons, no delay")
             << "rbtnConfirmation"
             << "x"
             << "rbtnShowAll"
             << QStringList{"chkYes",   "chkNo",    "chkOK",     "chkCancel", "chkHelp",
                            "chkAbort", "chkRetry", "chkIgnore", "chkAll"}
-            << 0;
+            << 0 << "0 minutes" << true << quint16(0x4FF);
         QTest::newRow("error, No and Ignore, 60 min")
             << "rbtnError"
             << ""
-            << "rbtnDisplayButtons" << QStringList{"chkNo", "chkIgnore"} << 60;
+            << "rbtnDisplayButtons" << QStringList{"chkNo", "chkIgnore"} << 60 << "60 minutes"
+            << false << quint16(0x42);
     }
     void saveThenLoad()
     {
@@ -101,6 +138,9 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(QStringList, boxes);
         QFETCH(int, minutes);
+        QFETCH(QString, label);
+        QFETCH(bool, messageOn);
+        QFETCH(quint16, buttons);
         const QString path = QDir::temp().filePath(
             QStringLiteral("mivonel-roundtrip-%1.cfg").arg(QCoreApplication::applicationPid()));
         const platform::DateTimeValue noon = 46000.5;
@@ -127,8 +167,8 @@ private Q_SLOTS:
         QVERIFY(e.fixture.recorder.entries.isEmpty());
         QCOMPARE(e.checkedKind(), kind);
         QCOMPARE(e.u->Memo1->text(), text);
-        QCOMPARE(e.u->chkMessage->isChecked(), !text.isEmpty());
-        QCOMPARE(e.u->Memo1->isEnabled(), !text.isEmpty());
+        QCOMPARE(e.u->chkMessage->isChecked(), messageOn);
+        QCOMPARE(e.u->Memo1->isEnabled(), messageOn);
         QCOMPARE(e.buttonMode(), mode);
         for (QCheckBox* b : e.u->GroupBox3->findChildren<QCheckBox*>())
             QCOMPARE(b->isChecked(), boxes.contains(b->objectName()));
@@ -138,17 +178,94 @@ private Q_SLOTS:
         } else {
             QVERIFY(e.u->rbtnMinutes->isChecked());
             QCOMPARE(e.u->TrackBar1->position(), minutes);
-            QCOMPARE(e.u->lblminutes->text(),
-                     QString::number(minutes) + QStringLiteral(" minutes"));
+            QCOMPARE(e.u->lblminutes->text(), label);
             QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("0")); // stays as it was
         }
         e.form.CollectDisplaySettings();
-        platform::DialogButtonSet expected;
+        QCOMPARE(e.form.FDialogButtons.bits(), buttons);
+    }
+
+    // What Save writes, byte for byte: a new file, and an existing one whose other sections, keys
+    // and lines stay as they were.
+    void saveWrites_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("messageOn");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<int>("minutes");       // -1: time mode at 15:45:00
+        QTest::addColumn<QByteArray>("before"); // empty: no such file
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("no delay")
+            << "rbtnError"
+            << "hello" << true << "rbtnDisplayButtons" << QStringList{"chkOK"} << 0 << QByteArray()
+            << QByteArray("[Message1]\nText=hello\nType=0\nDelay=FALSE\nTime=0\nButtons=OK\n");
+        QTest::newRow("a time of day, buttons hidden")
+            << "rbtnInformational"
+            << "at\r\nnoon" << true << "rbtnNoButtons" << QStringList{"chkYes"} << -1
+            << QByteArray()
+            << QByteArray(
+                   "[Message1]\nText=at^noon\nType=2\nDelay=TRUE\nTime=15:45:00\nButtons=\n");
+        QTest::newRow("all buttons, an hour, no text")
+            << "rbtnConfirmation"
+            << "" << true << "rbtnShowAll" << QStringList{} << 60 << QByteArray()
+            << QByteArray("[Message1]\nText=\nType=3\nDelay=TRUE\nTime=60\nButtons=ALL\n");
+        QTest::newRow("the text is saved with its check box clear")
+            << "rbtnWarning"
+            << "kept" << false << "rbtnDisplayButtons" << QStringList{"chkHelp", "chkAll"} << 1
+            << QByteArray()
+            << QByteArray(
+                   "[Message1]\nText=kept\nType=1\nDelay=TRUE\nTime=1\nButtons=HELPALLBTN\n");
+        QTest::newRow("into a file with other sections and keys")
+            << "rbtnWarning"
+            << "new" << true << "rbtnDisplayButtons" << QStringList{"chkYes", "chkNo"} << 5
+            << QByteArray("; written by hand\r\n[Other]\r\nText=keep\r\nType=9\r\n\r\n"
+                          "[message1]\r\ntext=old\r\nTitle=mine\r\nbuttons=OK\r\n\r\n"
+                          "[Last]\r\nX=1\r\n")
+            << QByteArray("; written by hand\r\n[Other]\r\nText=keep\r\nType=9\r\n\r\n"
+                          "[message1]\r\nText=new\r\nTitle=mine\r\nButtons=YESNO\r\nType=1\r\n"
+                          "Delay=TRUE\r\nTime=5\r\n\r\n[Last]\r\nX=1\r\n");
+        QTest::newRow("over a saved definition")
+            << "rbtnError"
+            << "second" << true << "rbtnDisplayButtons" << QStringList{} << 0
+            << QByteArray("[Message1]\nText=first\nType=2\nDelay=TRUE\nTime=15:45:00\n"
+                          "Buttons=ALL\n")
+            << QByteArray("[Message1]\nText=second\nType=0\nDelay=FALSE\nTime=0\nButtons=\n");
+    }
+    void saveWrites()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, messageOn);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, boxes);
+        QFETCH(int, minutes);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, expected);
+        Editor e;
+        e.form.findChild<QRadioButton*>(kind)->setChecked(true);
+        e.u->Memo1->setText(text);
+        e.u->chkMessage->setChecked(messageOn);
         for (const QString& b : boxes)
-            for (const auto& choice : definition::ButtonChoices)
-                if (b == QLatin1String(choice.checkBox))
-                    expected.include(choice.button);
-        QCOMPARE(e.form.FDialogButtons.bits(), expected.bits());
+            e.form.findChild<QCheckBox*>(b)->setChecked(true);
+        e.form.findChild<QRadioButton*>(mode)->setChecked(true);
+        if (minutes < 0) {
+            e.u->rbtnTime->setChecked(true);
+            e.u->txtTime->setDateTime(46000.0 + (15 * 3600 + 45 * 60) / 86400.0);
+        } else {
+            e.u->TrackBar1->setPosition(minutes);
+        }
+        const QString path = e.file(QStringLiteral("msg.cfg"));
+        if (!before.isEmpty())
+            QVERIFY(testsupport::writeAll(path, before));
+        // Through the Save command, its file dialog answered with the path.
+        e.fixture.recorder.fileAnswers = {path};
+        platform::runGuarded([&] { e.form.btnSaveClick(); });
+        QCOMPARE(e.fixture.recorder.entries.size(), 1);
+        QCOMPARE(e.fixture.recorder.entries[0].type, Type::SaveFile);
+        QCOMPARE(e.form.FConfigFileName, path);
+        QCOMPARE(testsupport::readAll(path), expected);
     }
 
     void loadValues_data()
@@ -230,22 +347,43 @@ private Q_SLOTS:
         QVERIFY(!e.u->chkMessage->isChecked()); // no Text: cleared
     }
 
-    void missingButtonsKeepsTheEditorsButtons()
+    // A load over boxes the user had checked: the text and the buttons it leaves.
+    void loadOverTheEditorsState_data()
     {
-        Editor e;
-        e.u->chkRetry->setChecked(true);
-        e.u->chkOK->setChecked(true);
-        e.loadContent("[Message1]\nText=t\nType=1\nTime=3\n");
-        QCOMPARE(e.form.ButtonsText(), QStringLiteral("OKRETRY"));
-        QVERIFY(e.u->chkMessage->isChecked());
-        QCOMPARE(e.u->Memo1->text(), QStringLiteral("t"));
+        QTest::addColumn<QStringList>("checkedBefore");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("messageOn");
+        QTest::addColumn<QString>("buttons"); // ButtonsText after loading
+        QTest::newRow("no Buttons key keeps the editor's buttons")
+            << QStringList{"chkRetry", "chkOK"}
+            << QByteArray("[Message1]\nText=t\nType=1\nTime=3\n") << "t" << true << "OKRETRY";
+        QTest::newRow("a caret becomes a line break")
+            << QStringList{} << QByteArray("[Message1]\nText=a^b\nType=1\nTime=1\n") << "a\r\nb"
+            << true << "";
+        QTest::newRow("no Text clears the message check box")
+            << QStringList{"chkYes"} << QByteArray("[Message1]\nType=1\nTime=1\n") << "" << false
+            << "YES";
+        QTest::newRow("Buttons replace the editor's")
+            << QStringList{"chkYes", "chkAll"}
+            << QByteArray("[Message1]\nText=t\nType=1\nTime=1\nButtons=CANCEL\n") << "t" << true
+            << "CANCEL";
     }
-
-    void caretBecomesALineBreak()
+    void loadOverTheEditorsState()
     {
+        QFETCH(QStringList, checkedBefore);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, text);
+        QFETCH(bool, messageOn);
+        QFETCH(QString, buttons);
         Editor e;
-        e.loadContent("[Message1]\nText=a^b\nType=1\nTime=1\n");
-        QCOMPARE(e.u->Memo1->text(), QStringLiteral("a\r\nb"));
+        for (const QString& b : checkedBefore)
+            e.form.findChild<QCheckBox*>(b)->setChecked(true);
+        e.loadContent(content);
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QCOMPARE(e.u->Memo1->text(), text);
+        QCOMPARE(e.u->chkMessage->isChecked(), messageOn);
+        QCOMPARE(e.form.ButtonsText(), buttons);
     }
 
     void editorLoadIsAllOrNothing_data()
@@ -309,52 +447,128 @@ private Q_SLOTS:
         QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minutes"));
     }
 
-    void commandLineTypeErrorEndsWithoutTheMessage()
+    void editorLoadKeepsTheStateOnReadErrors_data() { readErrorRows(); }
+    void editorLoadKeepsTheStateOnReadErrors()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "mode 000" && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
         Editor e;
-        // A bad Time after the bad Type still reports its own error.
-        e.loadContent("[Message1]\nText=hello\nTime=zz\n", true);
+        e.u->Memo1->setText(QStringLiteral("composed"));
+        e.u->rbtnConfirmation->setChecked(true);
+        e.u->TrackBar1->setPosition(9);
+        const QString path = e.file(QStringLiteral("in.cfg"));
+        QVERIFY(makeUnreadable(path, kind));
+        e.load(path);
         const auto& entries = e.fixture.recorder.entries;
-        QCOMPARE(entries.size(), 2);
-        QCOMPARE(
-            entries[0].text,
-            QStringLiteral("Type Of message is incorrect. Never modify the config file manually!"));
-        QCOMPARE(entries[1].type, Type::Exception);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].type, Type::Exception);
+        QCOMPARE(entries[0].text, "Unable to read " + path + ": " + reason + ".");
+        QVERIFY(!e.fixture.app().terminated());
+        QCOMPARE(e.u->Memo1->text(), QStringLiteral("composed"));
+        QVERIFY(e.u->chkMessage->isChecked());
+        QVERIFY(e.u->rbtnConfirmation->isChecked());
+        QCOMPARE(e.u->TrackBar1->position(), 9);
+        QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minutes"));
+    }
+
+    void commandLineReadErrorEndsWithStatus1_data() { readErrorRows(); }
+    void commandLineReadErrorEndsWithStatus1()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "mode 000" && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("msg.cfg"));
+        QVERIFY(makeUnreadable(path, kind));
+        testsupport::AppFixture fixture({"/c" + path});
+        TfrmMain form;
+        platform::runGuarded([&] { form.FormShow(); });
+        const auto& entries = fixture.recorder.entries;
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].type, Type::Exception);
+        QCOMPARE(entries[0].text, "Unable to read " + path + ": " + reason + ".");
+        QVERIFY(fixture.app().terminated());
+        QCOMPARE(fixture.app().exitStatus(), 1);
+    }
+
+    // A Type error in command-line mode ends the program without the configured message, also
+    // when the load goes on to start the timer.
+    void commandLineTypeError_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("shown"); // "message: text" or "exception: text", in order
+        QTest::addColumn<bool>("timerStarted");
+        const QString typeError = QStringLiteral(
+            "message: Type Of message is incorrect. Never modify the config file manually!");
+        QTest::newRow("a bad Time after it still reports its own error")
+            << QByteArray("[Message1]\nText=hello\nTime=zz\n")
+            << QStringList{typeError, "exception: 'zz' is not a valid integer value."} << false;
+        QTest::newRow("the request to end wins over the timer")
+            << QByteArray("[Message1]\nText=hello\nTime=0\n") << QStringList{typeError} << true;
+    }
+    void commandLineTypeError()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, timerStarted);
+        Editor e;
+        auto* timer = e.form.findChild<platform::MessageTimer*>(QStringLiteral("Timer2"));
+        QVERIFY(timer);
+        e.loadContent(content, true);
         QVERIFY(e.fixture.app().terminated());
         QCOMPARE(e.fixture.app().exitStatus(), 1);
+        QCOMPARE(timer->enabled(), timerStarted);
+        // A started timer stops on its first tick, which finds the program ending; only then is
+        // it certain that the tick delivered nothing.
+        QTRY_VERIFY(!timer->enabled());
+        QStringList seen;
+        for (const auto& entry : e.fixture.recorder.entries)
+            seen << (entry.type == Type::Exception ? QStringLiteral("exception: ")
+                                                   : QStringLiteral("message: ")) +
+                        entry.text;
+        QCOMPARE(seen, shown);
     }
 
-    void commandLineTypeErrorWinsOverTheTimer()
+    // The command line shows what it loaded, once the timer has ticked, and ends with status 0.
+    void commandLineDelivers_data()
     {
-        Editor e;
-        e.loadContent("[Message1]\nText=hello\nTime=0\n", true);
-        QVERIFY(e.fixture.app().terminated());
-        QTest::qWait(50);
-        QCOMPARE(e.fixture.recorder.ofType(Type::Message).size(), 1);
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<quint16>("buttons");
+        QTest::newRow("a caret is a line break; OK and Cancel")
+            << QByteArray("[Message1]\nText=Lunch^now\nType=2\nDelay=FALSE\nButtons=OKCANCEL\n")
+            << "Lunch\r\nnow" << int(platform::DialogKind::Information) << quint16(0xC);
+        QTest::newRow("ALL is the nine buttons; no Text, no message")
+            << QByteArray("[Message1]\nType=0\nDelay=FALSE\nButtons=ALL\n") << ""
+            << int(platform::DialogKind::Error) << quint16(1279);
+        QTest::newRow("NO before IGNORE counts")
+            << QByteArray("[Message1]\nText=x\nType=1\nDelay=FALSE\nButtons=NOIGNORE\n") << "x"
+            << int(platform::DialogKind::Warning) << quint16(0x42);
+        QTest::newRow("empty Buttons: none")
+            << QByteArray("[Message1]\nText=x\nType=3\nDelay=FALSE\nButtons=\n") << "x"
+            << int(platform::DialogKind::Confirmation) << quint16(0);
     }
-
-    void commandLineDeliversWhatWasLoaded()
+    void commandLineDelivers()
     {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(quint16, buttons);
         Editor e;
-        e.loadContent("[Message1]\nText=Lunch^now\nType=2\nDelay=FALSE\nButtons=OKCANCEL\n", true);
+        e.loadContent(content, true);
+        QVERIFY(e.fixture.recorder.entries.isEmpty()); // not before the timer's tick
         QTRY_COMPARE(e.fixture.recorder.ofType(Type::Message).size(), 1);
+        QCOMPARE(e.fixture.recorder.entries.size(), 1);
         const auto shown = e.fixture.recorder.entries[0];
-        QCOMPARE(shown.text, QStringLiteral("Lunch\r\nnow"));
-        QCOMPARE(shown.kind, platform::DialogKind::Information);
-        QCOMPARE(shown.buttons.bits(), (platform::DialogButtonSet{platform::DialogButton::OK,
-                                                                  platform::DialogButton::Cancel}
-                                            .bits()));
+        QCOMPARE(shown.text, text);
+        QCOMPARE(int(shown.kind), kind);
+        QCOMPARE(shown.buttons.bits(), buttons);
         QVERIFY(e.fixture.app().terminated());
         QCOMPARE(e.fixture.app().exitStatus(), 0);
-    }
-
-    void commandLineAllIsTheNineButtons()
-    {
-        Editor e;
-        e.loadContent("[Message1]\nType=0\nDelay=FALSE\nButtons=ALL\n", true);
-        QTRY_COMPARE(e.fixture.recorder.ofType(Type::Message).size(), 1);
-        QCOMPARE(e.fixture.recorder.entries[0].buttons.bits(), quint16(1279));
-        QCOMPARE(e.fixture.recorder.entries[0].text, QString()); // no Text: message off
     }
 
     void timeOfDayInTheUsersFormat_data()
@@ -449,5 +663,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Config)
+MIVONEL_TEST_APPLESS_MAIN(tst_Config)
 #include "tst_config.moc"

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -440,11 +441,13 @@ private Q_SLOTS:
             QVERIFY(m_locales.isValid());
             name = locale + ".UTF-8";
             const QString target = m_locales.filePath(QString::fromLatin1(name));
+            // The only test of reading the system's format: it must run wherever the suite does.
             if (!QFileInfo::exists(target) &&
                 QProcess::execute(QStringLiteral("localedef"),
                                   {QStringLiteral("-i"), QString::fromLatin1(locale),
                                    QStringLiteral("-f"), QStringLiteral("UTF-8"), target}) != 0)
-                QSKIP("localedef cannot build the locale");
+                QFAIL("localedef cannot build the locale: install the Debian package locales "
+                      "(scripts/install-deps.sh --test)");
         }
         const QByteArray savedAll = qgetenv("LC_ALL");
         const QByteArray savedPath = qgetenv("LOCPATH");
@@ -497,8 +500,7 @@ private Q_SLOTS:
 
     void valuesCountWallClockDays()
     {
-        if (QTimeZone::systemTimeZoneId() != "Europe/Berlin")
-            QSKIP("needs TZ=Europe/Berlin");
+        QCOMPARE(QTimeZone::systemTimeZoneId(), QByteArray("Europe/Berlin"));
         // Across both changes a day is 1.0 although 23 or 25 hours pass.
         const QDateTime beforeSpring = local(2024, 3, 30, 12, 0);
         const QDateTime afterSpring = local(2024, 3, 31, 12, 0);
@@ -592,6 +594,9 @@ private Q_SLOTS:
         QTest::newRow("dangling link") << "dangling" << false;
         QTest::newRow("missing") << "missing.cfg" << false;
         QTest::newRow("inside a file") << "file.cfg/x" << false;
+        // They exist; reading them is what fails.
+        QTest::newRow("FIFO") << "fifo" << true;
+        QTest::newRow("link to a device") << "link-to-device" << true;
     }
     void fileExists()
     {
@@ -607,6 +612,10 @@ private Q_SLOTS:
                             dir.filePath(QStringLiteral("link-to-folder"))));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")),
                             dir.filePath(QStringLiteral("dangling"))));
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0644), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"),
+                            dir.filePath(QStringLiteral("link-to-device"))));
         QCOMPARE(platform::fileExists(dir.filePath(name)), expected);
     }
 
@@ -628,5 +637,5 @@ private:
     QTemporaryDir m_locales;
 };
 
-QTEST_APPLESS_MAIN(tst_Convert)
+MIVONEL_TEST_APPLESS_MAIN(tst_Convert)
 #include "tst_convert.moc"

@@ -1,6 +1,7 @@
 // Mivonel — the delay targets and the wait in the event loop.
 #include "delivery/delaywait.h"
 #include "platform/clock.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -60,6 +61,24 @@ private:
     QList<qint64> m_steps;
     QTimer m_ticker;
     int m_taken = 0;
+};
+
+// Counts how often it is read, so that a test can tell one pass of a wait from the next.
+class CountingClock final : public platform::Clock
+{
+public:
+    explicit CountingClock(const QDateTime& start) : m_now(start) {}
+    QDateTime now() const override
+    {
+        ++m_reads;
+        return m_now;
+    }
+    void set(const QDateTime& moment) { m_now = moment; }
+    int reads() const { return m_reads; }
+
+private:
+    QDateTime m_now;
+    mutable int m_reads = 0;
 };
 
 } // namespace
@@ -304,31 +323,41 @@ private Q_SLOTS:
         QFETCH(bool, viaExit);
         const QDateTime start = moment("2026-05-12T12:00:00.000");
         const QDateTime target = start.addSecs(600);
-        TestClock clock(start);
+        CountingClock clock(start);
         ScopedClock scoped(clock);
         QObject context;
         QDateTime returnedAt;
-        bool eventsAfterQuit = false;
+        int readsAtRequest = -1;
+        bool readAgainAfterRequest = false;
+        // The clock reaches the target only once the wait has read it again after the request:
+        // the request and the clock's move then never fall in one pass of the wait.
+        QTimer move;
+        move.setInterval(1);
+        connect(&move, &QTimer::timeout, &context, [&] {
+            if (clock.reads() <= readsAtRequest)
+                return;
+            readAgainAfterRequest = true;
+            clock.set(target);
+            move.stop();
+        });
         QTimer::singleShot(0, &context, [&] {
             waitUntil(target);
             returnedAt = clock.now();
             QCoreApplication::exit(0);
         });
-        QTimer::singleShot(5, &context, [viaExit] {
+        QTimer::singleShot(5, &context, [&] {
             if (viaExit)
                 QCoreApplication::exit(3);
             else
                 QCoreApplication::quit();
-        });
-        QTimer::singleShot(15, &context, [&] {
-            eventsAfterQuit = true;
-            clock.set(target);
+            readsAtRequest = clock.reads();
+            move.start();
         });
         QCoreApplication::exec();
-        QVERIFY(eventsAfterQuit);
+        QVERIFY(readAgainAfterRequest);
         QCOMPARE(returnedAt, target);
     }
 };
 
-QTEST_MAIN(tst_DelayWait)
+MIVONEL_TEST_MAIN(tst_DelayWait)
 #include "tst_delaywait.moc"

@@ -107,12 +107,6 @@ class tst_EditorState : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("TZ", "Europe/Berlin");
-        qputenv("LC_ALL", "C.UTF-8");
-    }
-
     // The value's initial state is the one the window's layout stores.
     void editorStartsWithTheInitialValue()
     {
@@ -266,5 +260,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_EditorState)
+MIVONEL_TEST_APPLESS_MAIN(tst_EditorState)
 #include "tst_editorstate.moc"

@@ -12,8 +12,6 @@
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -87,13 +85,8 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    // Pinned before Qt starts: fontconfig reads its configuration once.
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    qputenv("LC_ALL", "C.UTF-8");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_FONT_DPI"})
-        qunsetenv(name);
+    testsupport::pinEnvironment();
+    // Fontconfig reads its configuration once, as Qt starts.
     QTemporaryDir config;
     const QString file = config.filePath(QStringLiteral("fonts.conf"));
     if (!testsupport::writeAll(

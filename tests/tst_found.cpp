@@ -1,5 +1,6 @@
 // Mivonel — faults the fuzz targets found, kept as regular cases.
 #include "platform/inifile.h"
+#include "testsupport.h"
 
 #include <QTest>
 
@@ -34,5 +35,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Found)
+MIVONEL_TEST_APPLESS_MAIN(tst_Found)
 #include "tst_found.moc"

@@ -30,6 +30,27 @@ template <std::size_t N> QByteArray bytes(const char (&text)[N])
     return QByteArray(text, N - 1);
 }
 
+// A UTF-16 file's bytes from a literal of its code units.
+template <std::size_t N> QByteArray utf16(const char16_t (&units)[N], bool bigEndian)
+{
+    QByteArray out;
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        const char high = char(units[i] >> 8);
+        const char low = char(units[i] & 0xFF);
+        out.append(bigEndian ? high : low);
+        out.append(bigEndian ? low : high);
+    }
+    return out;
+}
+template <std::size_t N> QByteArray le(const char16_t (&units)[N])
+{
+    return utf16(units, false);
+}
+template <std::size_t N> QByteArray be(const char16_t (&units)[N])
+{
+    return utf16(units, true);
+}
+
 bool runsAsRoot()
 {
     return ::geteuid() == 0;
@@ -45,6 +66,29 @@ QString writeErrorOf(const std::function<void()>& action)
     return {};
 }
 
+QString readErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const ReadError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+// A file of size bytes: a hole, which takes no room on the disk and reads as NUL bytes, then tail.
+bool writeSparse(const QString& path, qint64 size, const QByteArray& tail)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size - tail.size()) &&
+           file.seek(size - tail.size()) && file.write(tail) == tail.size();
+}
+
+bool makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+}
+
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -56,6 +100,8 @@ struct FileStat
     bool ok = false;
     mode_t mode = 0;
     ino_t inode = 0;
+    bool fifo = false;
+    qint64 size = 0;
 };
 
 FileStat statOf(const QString& path)
@@ -64,7 +110,7 @@ FileStat statOf(const QString& path)
     {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {true, st.st_mode & 07777, st.st_ino};
+    return {true, st.st_mode & 07777, st.st_ino, S_ISFIFO(st.st_mode), qint64(st.st_size)};
 }
 
 bool setMode(const QString& path, mode_t mode)
@@ -406,45 +452,111 @@ private Q_SLOTS:
         QCOMPARE(ini.readString(Section, "Type", "99"), QString("2"));
     }
 
-    void unreadableGivesDefaults_data()
+    void nothingToReadGivesDefaults_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing file") << "missing";
         QTest::newRow("missing folder") << "missing folder";
+        QTest::newRow("path through a file") << "through a file";
+        QTest::newRow("dangling symbolic link") << "dangling";
         QTest::newRow("empty file") << "empty";
-        QTest::newRow("folder") << "folder";
         QTest::newRow("binary garbage") << "garbage";
-        QTest::newRow("no read permission") << "unreadable";
+        QTest::newRow("UTF-16 byte-order mark only") << "BOM only";
     }
-    void unreadableGivesDefaults()
+    void nothingToReadGivesDefaults()
     {
         QFETCH(QString, kind);
-        if (kind == "unreadable" && runsAsRoot())
-            QSKIP("root reads a file without read permission");
         QTemporaryDir dir;
         QString path = dir.filePath("msg.cfg");
         if (kind == "missing folder") {
             path = dir.filePath("none/msg.cfg");
+        } else if (kind == "through a file") {
+            QVERIFY(writeAll(dir.filePath("file"), "[Message1]\nText=no\n"));
+            path = dir.filePath("file/msg.cfg");
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(dir.filePath("gone.cfg"), path));
         } else if (kind == "empty") {
             QVERIFY(writeAll(path, {}));
-        } else if (kind == "folder") {
-            QVERIFY(QDir(dir.path()).mkdir("msg.cfg"));
         } else if (kind == "garbage") {
             QByteArray garbage(1 << 20, Qt::Uninitialized);
             QRandomGenerator random(7);
             for (char& c : garbage)
                 c = static_cast<char>(random.bounded(256));
             QVERIFY(writeAll(path, garbage.replace('[', '(')));
-        } else if (kind == "unreadable") {
-            QVERIFY(writeAll(path, "[Message1]\nText=secret\n"));
-            QVERIFY(setMode(path, 0200));
+        } else if (kind == "BOM only") {
+            QVERIFY(writeAll(path, "\xff\xfe"));
         }
         const IniFile ini(path);
         QCOMPARE(ini.readString(Section, "Text", "default"), QString("default"));
         QVERIFY(!ini.readValue(Section, "Type"));
     }
 
-    void hugeFileWithGarbage()
+    void readErrors_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("rootBypasses");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no read permission") << "mode 000" << true << "Permission denied";
+        QTest::newRow("folder without search permission")
+            << "locked folder" << true << "Permission denied";
+        QTest::newRow("folder") << "folder" << false << "not a regular file";
+        QTest::newRow("FIFO without a writer") << "fifo" << false << "not a regular file";
+        QTest::newRow("symbolic link to a FIFO") << "link to fifo" << false << "not a regular file";
+        QTest::newRow("endless character device") << "/dev/zero" << false << "not a regular file";
+        QTest::newRow("empty character device") << "/dev/null" << false << "not a regular file";
+        QTest::newRow("one byte over the size limit")
+            << "33554433" << false << "larger than 32 MiB";
+        QTest::newRow("4 GiB, past 32-bit sizes") << "4294967296" << false << "larger than 32 MiB";
+    }
+    void readErrors()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, rootBypasses);
+        QFETCH(QString, reason);
+        if (rootBypasses && runsAsRoot())
+            QSKIP("root ignores file permissions");
+        QTemporaryDir dir;
+        QString path = dir.filePath("msg.cfg");
+        const QByteArray content("[Message1]\nText=secret\nType=1\n");
+        if (kind == "mode 000") {
+            QVERIFY(writeAll(path, content));
+            QVERIFY(setMode(path, 0));
+        } else if (kind == "locked folder") {
+            QVERIFY(QDir(dir.path()).mkdir("locked"));
+            path = dir.filePath("locked/msg.cfg");
+            QVERIFY(writeAll(path, content));
+            QVERIFY(setMode(dir.filePath("locked"), 0600));
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir("msg.cfg"));
+        } else if (kind == "fifo") {
+            QVERIFY(makeFifo(path));
+        } else if (kind == "link to fifo") {
+            QVERIFY(makeFifo(dir.filePath("fifo")));
+            QVERIFY(QFile::link("fifo", path));
+        } else if (kind.startsWith('/')) {
+            path = kind;
+        } else {
+            QVERIFY(writeSparse(path, kind.toLongLong(), "\n" + content));
+        }
+        const ModeRestorer restore{dir.filePath("locked"), 0755};
+
+        const QString expected = "Unable to read " + path + ": " + reason;
+        const IniFile ini(path);
+        QCOMPARE(readErrorOf([&] { ini.readString(Section, "Text", "default"); }), expected);
+        // Nothing was kept from the failed read: the next one fails alike.
+        QCOMPARE(readErrorOf([&] { ini.readValue(Section, "Type"); }), expected);
+    }
+
+    void fileAtTheSizeLimitIsRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        QVERIFY(writeSparse(path, 33554432, "\n[Message1]\nText=found at the end\n"));
+        const IniFile ini(path);
+        QCOMPARE(ini.readString(Section, "Text", ""), QString("found at the end"));
+    }
+
+    void largeFileWithGarbage()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("msg.cfg");
@@ -456,13 +568,221 @@ private Q_SLOTS:
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            for (int i = 0; i < 100; ++i)
+            // Just under the size limit.
+            for (int i = 0; i < 31; ++i)
                 QCOMPARE(file.write(chunk), chunk.size());
             file.write("\r\n[Message1]\r\nText=found at the end\r\n");
         }
         const IniFile ini(path);
         QCOMPARE(ini.readString(Section, "Text", ""), QString("found at the end"));
         QCOMPARE(ini.readString(Section, "Type", "99"), QString("99"));
+    }
+
+    // --- UTF-16 files ----------------------------------------------------------------------------
+
+    void fileBytes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("oddByte");
+        const int bytes8 = int(ini::Encoding::Bytes);
+        const int le16 = int(ini::Encoding::Utf16LE);
+        const int be16 = int(ini::Encoding::Utf16BE);
+        QTest::newRow("UTF-8 as it is")
+            << QByteArray("\xef\xbb\xbf[A]\r\nX=\xc3\xa9\n") << bytes8
+            << QByteArray("\xef\xbb\xbf[A]\r\nX=\xc3\xa9\n") << QByteArray();
+        QTest::newRow("UTF-16 without a mark is bytes")
+            << QByteArray("[\0A\0]\0", 6) << bytes8 << QByteArray("[\0A\0]\0", 6) << QByteArray();
+        QTest::newRow("a lone FF is bytes")
+            << QByteArray("\xff") << bytes8 << QByteArray("\xff") << QByteArray();
+        QTest::newRow("LE") << QByteArray("\xff\xfe[\0A\0]\0\r\0\n\0", 12) << le16
+                            << QByteArray("\xef\xbb\xbf[A]\r\n") << QByteArray();
+        QTest::newRow("BE") << QByteArray("\xfe\xff\0[\0A\0]\0\r\0\n", 12) << be16
+                            << QByteArray("\xef\xbb\xbf[A]\r\n") << QByteArray();
+        QTest::newRow("LE, one to three bytes per unit") << QByteArray("\xff\xfe"
+                                                                       "A\0"
+                                                                       "\xe9\0"
+                                                                       "\xac\x20",
+                                                                       8)
+                                                         << le16
+                                                         << QByteArray("\xef\xbb\xbf"
+                                                                       "A"
+                                                                       "\xc3\xa9"
+                                                                       "\xe2\x82\xac")
+                                                         << QByteArray();
+        QTest::newRow("BE, a surrogate pair is four bytes")
+            << QByteArray("\xfe\xff\xd8\x3d\xde\x00", 6) << be16
+            << QByteArray("\xef\xbb\xbf\xf0\x9f\x98\x80") << QByteArray();
+        QTest::newRow("LE, NUL units") << QByteArray("\xff\xfe\0\0X\0\0\0", 8) << le16
+                                       << QByteArray("\xef\xbb\xbf\0X\0", 6) << QByteArray();
+        QTest::newRow("LE, lone high surrogate before a letter")
+            << QByteArray("\xff\xfe\x00\xd8"
+                          "B\0",
+                          6)
+            << le16
+            << QByteArray("\xef\xbb\xbf\xed\xa0\x80"
+                          "B")
+            << QByteArray();
+        QTest::newRow("LE, lone high surrogate at the end") << QByteArray("\xff\xfe"
+                                                                          "A\0"
+                                                                          "\x3d\xd8",
+                                                                          6)
+                                                            << le16
+                                                            << QByteArray("\xef\xbb\xbf"
+                                                                          "A"
+                                                                          "\xed\xa0\xbd")
+                                                            << QByteArray();
+        QTest::newRow("BE, lone low surrogate") << QByteArray("\xfe\xff\xdc\x00\0A", 6) << be16
+                                                << QByteArray("\xef\xbb\xbf\xed\xb0\x80"
+                                                              "A")
+                                                << QByteArray();
+        QTest::newRow("BE, low before high is two lone surrogates")
+            << QByteArray("\xfe\xff\xde\x00\xd8\x3d", 6) << be16
+            << QByteArray("\xef\xbb\xbf\xed\xb8\x80\xed\xa0\xbd") << QByteArray();
+        QTest::newRow("LE, odd last byte kept apart") << QByteArray("\xff\xfe"
+                                                                    "A\0"
+                                                                    "B",
+                                                                    5)
+                                                      << le16
+                                                      << QByteArray("\xef\xbb\xbf"
+                                                                    "A")
+                                                      << QByteArray("B");
+        QTest::newRow("LE, mark and an odd byte")
+            << QByteArray("\xff\xfe\x00", 3) << le16 << QByteArray("\xef\xbb\xbf")
+            << QByteArray("\0", 1);
+    }
+    void fileBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, encoding);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, oddByte);
+        const ini::FileText text = ini::fromFileBytes(file);
+        QCOMPARE(int(text.encoding), encoding);
+        QCOMPARE(text.content, content);
+        QCOMPARE(text.oddByte, oddByte);
+        QCOMPARE(ini::toFileBytes(text), file);
+    }
+
+    void utf16Reading_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // "<missing>": no such key
+        QTest::newRow("LE")
+            << le(u"\uFEFF[Message1]\r\nText=Gr\u00FC\u00DFe \u20AC \xD83D\xDE00\r\nType=1\r\n")
+            << "Text" << QStringLiteral("Gr\u00FC\u00DFe \u20AC \U0001F600");
+        QTest::newRow("BE")
+            << be(u"\uFEFF[Message1]\r\nText=Gr\u00FC\u00DFe \u20AC \xD83D\xDE00\r\nType=1\r\n")
+            << "Type"
+            << "1";
+        QTest::newRow("names ignore case, blanks dropped")
+            << le(u"\uFEFF [ MESSAGE1 ]\n  \u00C4nderung = ja \n")
+            << QStringLiteral("\u00E4nderung") << "ja";
+        QTest::newRow("CR line endings") << be(u"\uFEFF[Message1]\rType=2\rText=yes\r") << "Text"
+                                         << "yes";
+        QTest::newRow("lone high surrogate reads as U+FFFD")
+            << le(u"\uFEFF[Message1]\nText=a\xD800"
+                  u"b\n")
+            << "Text" << QStringLiteral("a\uFFFDb");
+        QTest::newRow("lone low surrogate at the end reads as U+FFFD")
+            << be(u"\uFEFF[Message1]\nText=a\xDC00") << "Text" << QStringLiteral("a\uFFFD");
+        QTest::newRow("a second U+FEFF is text")
+            << le(u"\uFEFF[Message1]\nText=\uFEFFx\n") << "Text" << QStringLiteral("\uFEFFx");
+        QTest::newRow("odd last byte is no text") << le(u"\uFEFF[Message1]\nText=abc") + "d"
+                                                  << "Text"
+                                                  << "abc";
+        QTest::newRow("NUL unit inside a value")
+            << le(u"\uFEFF[Message1]\nText=a\0b\n") << "Text" << QStringView(u"a\0b", 3).toString();
+        QTest::newRow("key of another section") << le(u"\uFEFF[Other]\nText=no\n") << "Text"
+                                                << "<missing>";
+        QTest::newRow("UTF-16 without a mark is no text")
+            << le(u"[Message1]\nText=hidden\n") << "Text"
+            << "<missing>";
+    }
+    void utf16Reading()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        QVERIFY(writeAll(path, file));
+        const IniFile ini(path);
+        QCOMPARE(ini.readValue(Section, key).value_or("<missing>"), value);
+    }
+
+    void utf16Updates_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<IniEntries>("entries");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("LE, replaced in place, the rest kept")
+            << le(u"\uFEFF; by "
+                  u"hand\r\n[Other]\r\nText=keep\r\n\r\n[Message1]\r\nText=old\r\nType=1\r\n")
+            << IniEntries{{"Text", "new"}}
+            << le(u"\uFEFF; by "
+                  u"hand\r\n[Other]\r\nText=keep\r\n\r\n[Message1]\r\nText=new\r\nType=1\r\n");
+        QTest::newRow("BE, replaced in place, the rest kept")
+            << be(u"\uFEFF[Message1]\r\nText=old\r\nType=1\r\n") << IniEntries{{"Type", "2"}}
+            << be(u"\uFEFF[Message1]\r\nText=old\r\nType=2\r\n");
+        QTest::newRow("LE, the five keys of a save")
+            << le(u"\uFEFF[Message1]\r\nText=old\r\nType=1\r\n; after\r\n")
+            << IniEntries{{"Text", "a^b"},
+                          {"Type", "2"},
+                          {"Delay", "TRUE"},
+                          {"Time", "5"},
+                          {"Buttons", "YESNO"}}
+            << le(u"\uFEFF[Message1]\r\nText=a^b\r\nType=2\r\nDelay=TRUE\r\nTime=5\r\n"
+                  u"Buttons=YESNO\r\n; after\r\n");
+        QTest::newRow("BE, missing section after a last line without ending")
+            << be(u"\uFEFF[Other]\r\nX=1") << IniEntries{{"Text", "a"}}
+            << be(u"\uFEFF[Other]\r\nX=1\r\n[Message1]\r\nText=a\r\n");
+        QTest::newRow("LE, mark only")
+            << le(u"\uFEFF") << IniEntries{{"Text", "a"}} << le(u"\uFEFF[Message1]\nText=a\n");
+        QTest::newRow("BE, value outside the first plane")
+            << be(u"\uFEFF[Message1]\nText=old\n")
+            << IniEntries{{"Text", QStringLiteral("Gr\u00FC\u00DFe \u20AC \U0001F600")}}
+            << be(u"\uFEFF[Message1]\nText=Gr\u00FC\u00DFe \u20AC \xD83D\xDE00\n");
+        QTest::newRow("LE, other lines with any characters kept")
+            << le(u"\uFEFF[A]\nX=\u00E9\xD83D\xDE00\n[Message1]\nType=1\n; \u4E2D\u6587\n")
+            << IniEntries{{"Type", "3"}}
+            << le(u"\uFEFF[A]\nX=\u00E9\xD83D\xDE00\n[Message1]\nType=3\n; \u4E2D\u6587\n");
+        QTest::newRow("LE, unpaired surrogates kept") << le(u"\uFEFF[Message1]\nText=a\xD800"
+                                                            u"b\nType=1\n; \xDC00\n\xDBFF")
+                                                      << IniEntries{{"Type", "2"}}
+                                                      << le(u"\uFEFF[Message1]\nText=a\xD800"
+                                                            u"b\nType=2\n; \xDC00\n\xDBFF");
+        QTest::newRow("LE, NUL units kept")
+            << le(u"\uFEFF[Message1]\nText=a\0b\n\0\0") << IniEntries{{"Type", "1"}}
+            << le(u"\uFEFF[Message1]\nText=a\0b\nType=1\n\0\0");
+        QTest::newRow("LE, odd last byte stays last")
+            << le(u"\uFEFF[Message1]\r\nText=old\r\n") + "\x7f" << IniEntries{{"Text", "new"}}
+            << le(u"\uFEFF[Message1]\r\nText=new\r\n") + "\x7f";
+        QTest::newRow("BE, CR line endings")
+            << be(u"\uFEFF[Message1]\rText=old\r") << IniEntries{{"Text", "new"}, {"Type", "2"}}
+            << be(u"\uFEFF[Message1]\rText=new\rType=2\r");
+    }
+    void utf16Updates()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(IniEntries, entries);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        QVERIFY(writeAll(path, before));
+        IniFile ini(path);
+        ini.writeStrings(Section, entries);
+        QCOMPARE(readAll(path), after);
+
+        // What was written reads back, from the cache and from the file.
+        const IniFile fresh(path);
+        for (const auto& [key, value] : entries) {
+            QCOMPARE(ini.readString(Section, key, "<missing>"), value);
+            QCOMPARE(fresh.readString(Section, key, "<missing>"), value);
+        }
     }
 
     void symbolicLinkIsFollowed()
@@ -515,6 +835,21 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
     }
 
+    // A Save that would leave a file too large to be read back fails and keeps the old one.
+    void writeTooLargeToReadBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        const QByteArray original("[Message1]\nText=keep\n");
+        QVERIFY(writeAll(path, original));
+        IniFile ini(path);
+        const QString value(33554432, u'x');
+        const QString message = writeErrorOf([&] { ini.writeString(Section, "Text", value); });
+        QCOMPARE(message, "Unable to write to " + path);
+        QCOMPARE(readAll(path), original);
+        QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
+    }
+
     void writeErrors_data()
     {
         QTest::addColumn<QString>("kind");
@@ -524,6 +859,8 @@ private Q_SLOTS:
         QTest::newRow("new file in a read-only folder") << "read-only folder" << true;
         QTest::newRow("path is a folder") << "folder" << false;
         QTest::newRow("folder does not exist") << "missing folder" << false;
+        QTest::newRow("FIFO without a writer") << "fifo" << false;
+        QTest::newRow("file over the size limit") << "over the limit" << false;
     }
     void writeErrors()
     {
@@ -544,7 +881,12 @@ private Q_SLOTS:
             QVERIFY(QDir(dir.path()).mkdir("sub"));
         } else if (kind == "missing folder") {
             path = dir.filePath("none/msg.cfg");
+        } else if (kind == "fifo") {
+            QVERIFY(makeFifo(path));
+        } else if (kind == "over the limit") {
+            QVERIFY(writeSparse(path, 33554433, original));
         }
+        const FileStat before = statOf(path);
         const bool hasFile = kind == "read-only" || kind == "unreadable";
         if (hasFile) {
             QVERIFY(writeAll(path, original));
@@ -566,6 +908,19 @@ private Q_SLOTS:
         } else if (kind == "folder") {
             QVERIFY(QFileInfo(path).isDir());
             QCOMPARE(entriesOf(path), QStringList());
+        } else if (kind == "fifo" || kind == "over the limit") {
+            const FileStat after = statOf(path);
+            QVERIFY(after.ok);
+            QCOMPARE(after.inode, before.inode);
+            QCOMPARE(after.fifo, kind == "fifo");
+            QCOMPARE(after.size, kind == "fifo" ? qint64(0) : qint64(33554433));
+            if (kind == "over the limit") {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY(file.seek(33554433 - original.size()));
+                QCOMPARE(file.readAll(), original);
+            }
+            QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
         } else {
             QCOMPARE(entriesOf(dir.path()), QStringList());
         }
@@ -661,5 +1016,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_IniFile)
+MIVONEL_TEST_APPLESS_MAIN(tst_IniFile)
 #include "tst_inifile.moc"

@@ -1,6 +1,7 @@
 // Mivonel — the editor window: its controls' reactions, driven as a user drives them.
 #include "editorfixture.h"
 #include "layoutcheck.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "ui/main.h"
 #include "ui_main.h"
@@ -89,6 +90,119 @@ private Q_SLOTS:
         }
         e.form.CollectDisplaySettings();
         QVERIFY(e.form.FDialogButtons.isEmpty());
+    }
+
+    // The button-mode radio buttons and the nine boxes, clicked in turn.
+    void buttonModes_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<bool>("enabled");
+        const QStringList nine{"chkYes",   "chkNo",    "chkOK",     "chkCancel", "chkHelp",
+                               "chkAbort", "chkRetry", "chkIgnore", "chkAll"};
+        QTest::newRow("Hide Buttons disables the boxes")
+            << QStringList{"chkYes", "rbtnNoButtons"} << "rbtnNoButtons" << QStringList{"chkYes"}
+            << false;
+        QTest::newRow("Display Buttons enables them again")
+            << QStringList{"chkYes", "rbtnNoButtons", "rbtnDisplayButtons"} << "rbtnDisplayButtons"
+            << QStringList{"chkYes"} << true;
+        QTest::newRow("a disabled box takes no click")
+            << QStringList{"rbtnNoButtons", "chkOK"} << "rbtnNoButtons" << QStringList{} << false;
+        QTest::newRow("Show ALL after Hide checks and enables the nine")
+            << QStringList{"rbtnNoButtons", "rbtnShowAll"} << "rbtnShowAll" << nine << true;
+        QTest::newRow("Display Buttons after Show ALL keeps the nine")
+            << QStringList{"rbtnShowAll", "rbtnDisplayButtons"} << "rbtnDisplayButtons" << nine
+            << true;
+        QTest::newRow("a box cleared and checked again under Show ALL")
+            << QStringList{"rbtnShowAll", "chkNo", "chkNo"} << "rbtnDisplayButtons" << nine << true;
+    }
+    void buttonModes()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, checked);
+        QFETCH(bool, enabled);
+        Editor e;
+        for (const QString& name : clicks) {
+            auto* control = e.form.findChild<QAbstractButton*>(name);
+            QVERIFY2(control, qPrintable(name));
+            QTest::mouseClick(control, Qt::LeftButton);
+        }
+        QVERIFY(e.form.findChild<QRadioButton*>(mode)->isChecked());
+        const QList<QCheckBox*> boxes = e.u->GroupBox3->findChildren<QCheckBox*>();
+        QCOMPARE(boxes.size(), 9);
+        for (QCheckBox* b : boxes) {
+            QVERIFY2(b->isChecked() == checked.contains(b->objectName()),
+                     qPrintable(b->objectName()));
+            QVERIFY2(b->isEnabled() == enabled, qPrintable(b->objectName()));
+        }
+    }
+
+    // The first showing: the editor's picker holds the moment of the start and its caption the
+    // version; the command line keeps both as stored, and its errors end the program.
+    void formShow_data()
+    {
+        QTest::addColumn<QString>("argument"); // %1: a folder holding msg.cfg
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("commandLine");
+        QTest::addColumn<qint64>("pickerMs"); // the picker's value in milliseconds
+        QTest::addColumn<QString>("error");   // %1 as above
+        QTest::newRow("editor") << ""
+                                << "Mivonel v1.03" << false << qint64{3987738487006} << "";
+        QTest::newRow("command line") << "/c%1/msg.cfg"
+                                      << "Mivonel" << true << qint64{3094038851120} << "";
+        QTest::newRow("illegal command line")
+            << "/C%1/msg.cfg"
+            << "Mivonel" << false << qint64{3094038851120}
+            << "Illegal command line format. Format MUST be in the format of <program name> "
+               "/c<config file name>";
+        QTest::newRow("missing file")
+            << "/c%1/none.cfg"
+            << "Mivonel" << false << qint64{3094038851120} << "File %1/none.cfg does not exist.";
+    }
+    void formShow()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, caption);
+        QFETCH(bool, commandLine);
+        QFETCH(qint64, pickerMs);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QVERIFY(testsupport::writeAll(dir.filePath(QStringLiteral("msg.cfg")),
+                                      "[Message1]\nText=t\nType=2\nDelay=TRUE\nTime=30\n"));
+        platform::TestClock clock(QDateTime(QDate(2026, 5, 12), QTime(9, 8, 7, 6)));
+        platform::ScopedClock scoped(clock);
+        QStringList arguments;
+        if (!argument.isEmpty())
+            arguments << argument.arg(dir.path());
+        testsupport::AppFixture fixture(arguments);
+        platform::ScopedTimeFormat format(platform::TimeFormat::twentyFourHour());
+        TfrmMain form;
+        form.FormShow();
+        QCOMPARE(form.windowTitle(), caption);
+        QCOMPARE(form.FCommandLineMode, commandLine);
+        QCOMPARE(form.isVisible(), argument.isEmpty());
+        // The command line holds the definition as a value and builds no controls.
+        if (commandLine)
+            QVERIFY(!form.hasControls());
+        const platform::DateTimeValue picker =
+            form.hasControls() ? form.ui()->txtTime->dateTime() : form.FDefinition.displayTime;
+        QCOMPARE(qRound64(picker * 86'400'000.0), pickerMs);
+        const auto shown = fixture.recorder.entries;
+        if (error.isEmpty()) {
+            QVERIFY(shown.isEmpty());
+            QVERIFY(!fixture.app().terminated());
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text,
+                     error.contains(QStringLiteral("%1")) ? error.arg(dir.path()) : error);
+            QCOMPARE(shown[0].kind, platform::DialogKind::Error);
+            QVERIFY(fixture.app().terminated());
+            QCOMPARE(fixture.app().exitStatus(), 1);
+        }
+        if (commandLine)
+            QCOMPARE(form.FDefinition.minutes, 30); // the file was read
     }
 
     void messageCheckBoxEnablesTheMemo()
@@ -208,35 +322,60 @@ private Q_SLOTS:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("expected");
-        QTest::newRow("Right adds 1") << 10 << int(Qt::Key_Right) << 11;
-        QTest::newRow("Down adds 1") << 10 << int(Qt::Key_Down) << 11;
-        QTest::newRow("Left takes 1") << 10 << int(Qt::Key_Left) << 9;
-        QTest::newRow("Up takes 1") << 10 << int(Qt::Key_Up) << 9;
-        QTest::newRow("Page Down adds 2") << 10 << int(Qt::Key_PageDown) << 12;
-        QTest::newRow("Page Up takes 2") << 10 << int(Qt::Key_PageUp) << 8;
-        QTest::newRow("Right at the end stays") << 60 << int(Qt::Key_Right) << 60;
-        QTest::newRow("Left to one") << 2 << int(Qt::Key_Left) << 1;
-        QTest::newRow("Left to zero") << 1 << int(Qt::Key_Left) << 0;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("Right adds 1") << 10 << int(Qt::Key_Right) << 11 << "11"
+                                      << "11 minutes"
+                                      << "minutes";
+        QTest::newRow("Down adds 1") << 10 << int(Qt::Key_Down) << 11 << "11"
+                                     << "11 minutes"
+                                     << "minutes";
+        QTest::newRow("Left takes 1") << 10 << int(Qt::Key_Left) << 9 << "9"
+                                      << "9 minutes"
+                                      << "minutes";
+        QTest::newRow("Up takes 1") << 10 << int(Qt::Key_Up) << 9 << "9"
+                                    << "9 minutes"
+                                    << "minutes";
+        QTest::newRow("Page Down adds 2") << 10 << int(Qt::Key_PageDown) << 12 << "12"
+                                          << "12 minutes"
+                                          << "minutes";
+        QTest::newRow("Page Up takes 2") << 10 << int(Qt::Key_PageUp) << 8 << "8"
+                                         << "8 minutes"
+                                         << "minutes";
+        QTest::newRow("Right at the end stays") << 60 << int(Qt::Key_Right) << 60 << "60"
+                                                << "60 minutes"
+                                                << "minutes";
+        QTest::newRow("Left to two") << 3 << int(Qt::Key_Left) << 2 << "2"
+                                     << "2 minutes"
+                                     << "minutes";
+        QTest::newRow("Left to one") << 2 << int(Qt::Key_Left) << 1 << "1"
+                                     << "1 minute"
+                                     << "minute";
+        QTest::newRow("Left to zero") << 1 << int(Qt::Key_Left) << 0 << "0"
+                                      << "Display message right away"
+                                      << "minutes";
+        QTest::newRow("Left at zero stays") << 0 << int(Qt::Key_Left) << 0 << "0"
+                                            << "Display message right away"
+                                            << "minutes";
     }
     void sliderKeys()
     {
         QFETCH(int, start);
         QFETCH(int, key);
         QFETCH(int, expected);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        QFETCH(QString, label);
         Editor e;
         e.u->TrackBar1->setPosition(start);
         QCOMPARE(e.u->TrackBar1->toolTip(), QStringLiteral("0 minutes")); // silent
         e.u->TrackBar1->setFocus();
         QTest::keyClick(e.u->TrackBar1, Qt::Key(key));
         QCOMPARE(e.u->TrackBar1->position(), expected);
-        QCOMPARE(e.u->txtMinutes->text(), QString::number(expected));
-        const QString hint = expected == 0 ? QStringLiteral("Display message right away")
-                             : expected == 1
-                                 ? QStringLiteral("1 minute")
-                                 : QString::number(expected) + QStringLiteral(" minutes");
+        QCOMPARE(e.u->txtMinutes->text(), text);
         QCOMPARE(e.u->TrackBar1->toolTip(), hint);
-        QCOMPARE(e.u->lblminutes->text(),
-                 expected == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));
+        QCOMPARE(e.u->lblminutes->text(), label);
     }
 
     void typingAfterTheSliderLeavesLabelAndHintStale()
@@ -328,7 +467,7 @@ private Q_SLOTS:
         QVERIFY(e.u->chkNo->isChecked());
         QVERIFY(!e.u->chkCancel->isChecked());
         // The About window is modal: close it as soon as it is up.
-        QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, &e.form, [] {
             if (QWidget* w = QApplication::activeModalWidget())
                 w->close();
         });
@@ -338,5 +477,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_MainWindow)
+MIVONEL_TEST_APPLESS_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"

@@ -1,5 +1,6 @@
 // Mivonel — the standard message dialog: buttons and keys, title and icon, how the text is shown.
 #include "platform/messagedialog.h"
+#include "testsupport.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 
@@ -86,12 +88,13 @@ int halfScreenWidth()
 
 constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
 
-// The largest text area a dialog of this kind and buttons gets: a text too wide and too long.
+// The largest text area a dialog of this kind and buttons gets: as high as a text too long can
+// make it, as wide as a line may be.
 QSize largestTextArea(DialogKind kind, DialogButtonSet buttons)
 {
-    MessageDialog dialog((QString(2000, u'x') + u'\n').repeated(100), kind, buttons);
+    MessageDialog dialog(QStringLiteral("x\n").repeated(2000), kind, buttons);
     dialog.adjustSize();
-    return textArea(dialog)->size();
+    return QSize(halfScreenWidth(), textArea(dialog)->height());
 }
 
 QChar narrowestCharacter(const QFontMetrics& fm)
@@ -124,30 +127,36 @@ private Q_SLOTS:
         QTest::addColumn<int>("enter");
         QTest::addColumn<int>("escape");
         QTest::addColumn<int>("enterWithoutFocus");
+        QTest::addColumn<int>("focus");
         const int Yes = 0, No = 1, OK = 2, Cancel = 3, Abort = 4, Retry = 5, Ignore = 6, All = 7,
                   NoToAll = 8, YesToAll = 9, Help = 10;
         const int none = kStaysOpen;
-        QTest::newRow("OK alone") << QList<int>{OK} << QList<int>{OK} << OK << OK << OK;
+        QTest::newRow("OK alone") << QList<int>{OK} << QList<int>{OK} << OK << OK << OK << OK;
         QTest::newRow("Yes and No")
-            << QList<int>{No, Yes} << QList<int>{Yes, No} << Yes << No << Yes;
+            << QList<int>{No, Yes} << QList<int>{Yes, No} << Yes << No << Yes << Yes;
         QTest::newRow("Abort Retry Ignore: no cancel button")
             << QList<int>{Ignore, Retry, Abort} << QList<int>{Abort, Retry, Ignore} << Retry << none
-            << Retry;
+            << Retry << Retry;
         const QList<int> nine{Yes, No, OK, Cancel, Abort, Retry, Ignore, All, Help};
         QList<int> backwards = nine;
         std::reverse(backwards.begin(), backwards.end());
-        QTest::newRow("all nine") << backwards << nine << OK << Cancel << OK;
-        QTest::newRow("Help alone") << QList<int>{Help} << QList<int>{Help} << none << none << none;
+        QTest::newRow("all nine") << backwards << nine << OK << Cancel << OK << OK;
+        QTest::newRow("Help alone")
+            << QList<int>{Help} << QList<int>{Help} << none << none << none << Help;
         QTest::newRow("Yes and OK: OK is both")
-            << QList<int>{Yes, OK} << QList<int>{Yes, OK} << OK << OK << OK;
-        QTest::newRow("Cancel and Retry")
-            << QList<int>{Retry, Cancel} << QList<int>{Cancel, Retry} << Retry << Cancel << Retry;
+            << QList<int>{Yes, OK} << QList<int>{Yes, OK} << OK << OK << OK << OK;
+        QTest::newRow("Cancel and Retry") << QList<int>{Retry, Cancel} << QList<int>{Cancel, Retry}
+                                          << Retry << Cancel << Retry << Retry;
+        QTest::newRow("Yes and Retry: Yes is the default")
+            << QList<int>{Retry, Yes} << QList<int>{Yes, Retry} << Yes << none << Yes << Yes;
+        QTest::newRow("No and OK: No is the cancel button")
+            << QList<int>{OK, No} << QList<int>{No, OK} << OK << No << OK << OK;
         // No default: Enter presses the first button, which has the focus.
-        QTest::newRow("Abort and Ignore")
-            << QList<int>{Ignore, Abort} << QList<int>{Abort, Ignore} << Abort << none << none;
+        QTest::newRow("Abort and Ignore") << QList<int>{Ignore, Abort} << QList<int>{Abort, Ignore}
+                                          << Abort << none << none << Abort;
         QTest::newRow("to-all buttons")
             << QList<int>{YesToAll, NoToAll, All, No} << QList<int>{No, All, NoToAll, YesToAll}
-            << No << No << none;
+            << No << No << none << No;
     }
     void buttonSets()
     {
@@ -156,6 +165,7 @@ private Q_SLOTS:
         QFETCH(int, enter);
         QFETCH(int, escape);
         QFETCH(int, enterWithoutFocus);
+        QFETCH(int, focus);
         const DialogButtonSet set = setOf(given);
 
         {
@@ -179,8 +189,7 @@ private Q_SLOTS:
             const int right = dialog.width() - 1 - row.last()->geometry().right();
             QVERIFY2(qAbs(left - right) <= 1,
                      qPrintable(QStringLiteral("%1 vs %2").arg(left).arg(right)));
-            const std::optional<DialogButton> def = platform::defaultButton(set);
-            QCOMPARE(dialog.focusWidget(), dialog.button(def ? *def : DialogButton(order[0])));
+            QCOMPARE(dialog.focusWidget(), dialog.button(DialogButton(focus)));
             dialog.close();
         }
 
@@ -208,28 +217,62 @@ private Q_SLOTS:
         dialog.close();
     }
 
-    void focusedButtonTakesEnter()
+    // All nine buttons, one of them given the focus, then a key.
+    void focusedButton_data()
     {
-        const DialogButtonSet nine = DialogButtonSet::allNine();
-        QCOMPARE(outcome(nine,
-                         [](MessageDialog& d) {
-                             d.button(DialogButton::Abort)->setFocus();
-                             pressKey(d, Qt::Key_Return);
+        QTest::addColumn<int>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Enter presses the focused button")
+            << int(DialogButton::Abort) << int(Qt::Key_Return) << int(DialogButton::Abort);
+        QTest::newRow("Enter on Help leaves it open")
+            << int(DialogButton::Help) << int(Qt::Key_Return) << kStaysOpen;
+        QTest::newRow("Esc presses Cancel whatever has the focus")
+            << int(DialogButton::Yes) << int(Qt::Key_Escape) << int(DialogButton::Cancel);
+    }
+    void focusedButton()
+    {
+        QFETCH(int, focused);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QCOMPARE(outcome(DialogButtonSet::allNine(),
+                         [focused, key](MessageDialog& d) {
+                             d.button(DialogButton(focused))->setFocus();
+                             pressKey(d, Qt::Key(key));
                          }),
-                 int(DialogButton::Abort));
-        QCOMPARE(outcome(nine,
-                         [](MessageDialog& d) {
-                             d.button(DialogButton::Help)->setFocus();
-                             pressKey(d, Qt::Key_Return);
-                         }),
-                 kStaysOpen);
-        // Focus on a button does not change what Esc does.
-        QCOMPARE(outcome(nine,
-                         [](MessageDialog& d) {
-                             d.button(DialogButton::Yes)->setFocus();
-                             pressKey(d, Qt::Key_Escape);
-                         }),
-                 int(DialogButton::Cancel));
+                 expected);
+    }
+
+    // The rules by themselves: the first of OK, Yes, Retry; the first of Cancel, No, OK.
+    void defaultAndCancelRules_data()
+    {
+        QTest::addColumn<QList<int>>("given");
+        QTest::addColumn<int>("defaultButton"); // -1: none
+        QTest::addColumn<int>("cancelButton");  // -1: none
+        const int Yes = 0, No = 1, OK = 2, Cancel = 3, Abort = 4, Retry = 5, Ignore = 6, All = 7,
+                  Help = 10, none = -1;
+        QTest::newRow("empty") << QList<int>{} << none << none;
+        QTest::newRow("OK Yes Retry: OK") << QList<int>{Retry, Yes, OK} << OK << OK;
+        QTest::newRow("Yes Retry: Yes") << QList<int>{Retry, Yes} << Yes << none;
+        QTest::newRow("Retry alone") << QList<int>{Retry} << Retry << none;
+        QTest::newRow("Cancel No OK: Cancel") << QList<int>{OK, No, Cancel} << OK << Cancel;
+        QTest::newRow("No OK: No") << QList<int>{OK, No} << OK << No;
+        QTest::newRow("No alone") << QList<int>{No} << none << No;
+        QTest::newRow("Yes No") << QList<int>{Yes, No} << Yes << No;
+        QTest::newRow("Cancel Retry") << QList<int>{Cancel, Retry} << Retry << Cancel;
+        QTest::newRow("neither") << QList<int>{Abort, Ignore, All, Help} << none << none;
+        QTest::newRow("all nine") << QList<int>{Yes,   No,     OK,  Cancel, Abort,
+                                                Retry, Ignore, All, Help}
+                                  << OK << Cancel;
+    }
+    void defaultAndCancelRules()
+    {
+        QFETCH(QList<int>, given);
+        QFETCH(int, defaultButton);
+        QFETCH(int, cancelButton);
+        const auto asInt = [](std::optional<DialogButton> b) { return b ? int(*b) : -1; };
+        QCOMPARE(asInt(platform::defaultButton(setOf(given))), defaultButton);
+        QCOMPARE(asInt(platform::cancelButton(setOf(given))), cancelButton);
     }
 
     void accessKeys_data()
@@ -315,19 +358,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expectedTitle");
         QTest::addColumn<int>("icon"); // -1: none
+        QTest::addColumn<QString>("iconName");
         QTest::newRow("Warning") << int(DialogKind::Warning) << QString() << "Warning"
-                                 << int(QStyle::SP_MessageBoxWarning);
+                                 << int(QStyle::SP_MessageBoxWarning) << "Warning";
         QTest::newRow("Error") << int(DialogKind::Error) << QString() << "Error"
-                               << int(QStyle::SP_MessageBoxCritical);
+                               << int(QStyle::SP_MessageBoxCritical) << "Error";
         QTest::newRow("Information") << int(DialogKind::Information) << QString() << "Information"
-                                     << int(QStyle::SP_MessageBoxInformation);
+                                     << int(QStyle::SP_MessageBoxInformation) << "Information";
         QTest::newRow("Confirmation") << int(DialogKind::Confirmation) << QString() << "Confirm"
-                                      << int(QStyle::SP_MessageBoxQuestion);
-        QTest::newRow("Custom") << int(DialogKind::Custom) << QString() << "Mivonel Test" << -1;
+                                      << int(QStyle::SP_MessageBoxQuestion) << "Confirm";
+        QTest::newRow("Custom") << int(DialogKind::Custom) << QString() << "Mivonel Test" << -1
+                                << QString();
+        // The picture is named by the kind, also when the caption is given.
         QTest::newRow("title given") << int(DialogKind::Error) << "Mivonel"
-                                     << "Mivonel" << int(QStyle::SP_MessageBoxCritical);
+                                     << "Mivonel" << int(QStyle::SP_MessageBoxCritical) << "Error";
         QTest::newRow("empty title given") << int(DialogKind::Warning) << ""
-                                           << "" << int(QStyle::SP_MessageBoxWarning);
+                                           << "" << int(QStyle::SP_MessageBoxWarning) << "Warning";
     }
     void titleAndIcon()
     {
@@ -335,6 +381,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, expectedTitle);
         QFETCH(int, icon);
+        QFETCH(QString, iconName);
         MessageDialog dialog(QStringLiteral("Some text"), DialogKind(kind), {DialogButton::OK},
                              nullptr, title);
         dialog.open();
@@ -345,8 +392,7 @@ private Q_SLOTS:
             QVERIFY(dialog.findChildren<QLabel*>().size() == 1);
         } else {
             QVERIFY(shown);
-            // Named by the kind, also when the caption is given.
-            QCOMPARE(shown->accessibleName(), dialogTitle(DialogKind(kind), QString()));
+            QCOMPARE(shown->accessibleName(), iconName);
             const int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
             const QImage expected = dialog.style()
                                         ->standardIcon(QStyle::StandardPixmap(icon))
@@ -359,6 +405,44 @@ private Q_SLOTS:
             QCOMPARE(shown->y(), text.y());
             QVERIFY(shown->x() < dialog.width() / 4);
         }
+        dialog.close();
+    }
+
+    // A window manager shows the whole title only where it fits beside its buttons: however little
+    // the dialog holds, it is wide enough for its title, and never wider than the screen.
+    void wideEnoughForTheTitle_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint16>("buttons");
+        QTest::addColumn<QString>("title"); // null: the kind's
+        QTest::addColumn<int>("atLeast");   // pixels, with any of the usual fonts
+        QTest::newRow("Information, no text, no buttons")
+            << int(DialogKind::Information) << QString() << quint16(0) << QString() << 160;
+        QTest::newRow("Error, no text, no buttons")
+            << int(DialogKind::Error) << QString() << quint16(0) << QString() << 120;
+        QTest::newRow("Warning, a word, no buttons")
+            << int(DialogKind::Warning) << "Hi" << quint16(0) << QString() << 140;
+        QTest::newRow("Confirm, OK alone")
+            << int(DialogKind::Confirmation) << QString()
+            << DialogButtonSet{DialogButton::OK}.bits() << QString() << 140;
+        QTest::newRow("error box captioned Mivonel")
+            << int(DialogKind::Error) << "x." << DialogButtonSet{DialogButton::OK}.bits()
+            << "Mivonel" << 140;
+        QTest::newRow("a title wider than the screen")
+            << int(DialogKind::Error) << "x" << quint16(0) << QString(400, u'W') << 300;
+    }
+    void wideEnoughForTheTitle()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(quint16, buttons);
+        QFETCH(QString, title);
+        QFETCH(int, atLeast);
+        MessageDialog dialog(text, DialogKind(kind), DialogButtonSet(buttons), nullptr, title);
+        dialog.open();
+        QVERIFY2(dialog.width() >= atLeast, qPrintable(QString::number(dialog.width())));
+        QVERIFY(dialog.frameGeometry().width() <= availableSize().width());
         dialog.close();
     }
 
@@ -476,15 +560,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fillsTheHeight");
         QTest::addColumn<QString>("alsoShown");
         const qsizetype megabytes = 5 * 1024 * 1024;
-        QTest::newRow("one word") << QString(megabytes, u'x') << false << QString();
+        QTest::newRow("one word") << QString(megabytes, u'x') << true << QString();
         QTest::newRow("many lines")
             << QStringLiteral("A line of the message\r\n").repeated(megabytes / 23) << true
             << QString();
         QTest::newRow("one line of words")
             << QStringLiteral("word ").repeated(megabytes / 5) << true << QString();
+        // Broken inside, the word alone fills the screen.
         QTest::newRow("a word of megabytes, then a line")
-            << QString(megabytes, u'x') + QStringLiteral("\r\nSecond line") << false
-            << "Second line";
+            << QString(megabytes, u'x') + QStringLiteral("\r\nSecond line") << true << QString();
         QTest::newRow("blanks of megabytes between words")
             << QStringLiteral("First") + QString(megabytes, u' ') + QStringLiteral("Second")
             << false << "Second";
@@ -512,7 +596,7 @@ private Q_SLOTS:
     }
 
     // Texts whose whole layout is still affordable: the text area must look exactly as if the
-    // whole text had been laid out.
+    // whole text had been laid out (the dialog's text layout is checked against Qt's below).
     void partLaidOutLooksLikeTheWhole_data()
     {
         QTest::addColumn<QString>("text");
@@ -552,23 +636,23 @@ private Q_SLOTS:
         qsizetype end = text.size();
         while (end > 0 && text[end - 1].isSpace())
             --end;
-        const auto boundsOf = [area](const QString& part) {
-            return area->fontMetrics()
-                .boundingRect(QRect(0, 0, halfScreenWidth(), 1 << 24), kTextFlags, part)
+        const QSize largest = largestTextArea(DialogKind::Warning, {DialogButton::OK});
+        const auto boundsOf = [area, largest](const QString& part) {
+            return platform::MessageTextLayout(part, area->font(), halfScreenWidth(),
+                                               largest.height())
                 .size();
         };
         const QSize bounds(boundsOf(text.left(end)).width(), boundsOf(text).height());
-        QCOMPARE(area->size(),
-                 bounds.boundedTo(largestTextArea(DialogKind::Warning, {DialogButton::OK})));
+        QCOMPARE(area->size(), bounds.boundedTo(largest));
         const QImage shown = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
         QImage whole(area->size(), QImage::Format_RGB32);
         whole.fill(area->palette().color(QPalette::Window));
         {
             QPainter painter(&whole);
-            painter.setFont(area->font());
             painter.setPen(area->palette().color(QPalette::WindowText));
-            painter.drawText(QRect(0, 0, halfScreenWidth(), 1 << 24), kTextFlags, text);
+            platform::MessageTextLayout(text, area->font(), halfScreenWidth(), largest.height())
+                .draw(painter);
         }
         QCOMPARE(shown.size(), whole.size());
         for (int y = 0; y < whole.height(); ++y)
@@ -581,7 +665,166 @@ private Q_SLOTS:
                                          .arg(whole.height())));
         dialog.close();
     }
+
+    // Where no word is wider than a line, the text is drawn as QPainter::drawText draws it with
+    // word wrap, expanded tabs and the "&" rule.
+    void textDrawnAsQPainterDrawsIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << QStringLiteral("A rather ordinary sentence. ").repeated(40);
+        QTest::newRow("lines") << "one\r\ntwo\nthree\r\n\r\nfive";
+        QTest::newRow("tabs") << QStringLiteral("\tx\tyy\tzzz\r\n").repeated(4);
+        QTest::newRow("markup") << "<b>not bold</b> &amp;";
+        QTest::newRow("empty") << QString();
+    }
+    void textDrawnAsQPainterDrawsIt()
+    {
+        QFETCH(QString, text);
+        const QFont font = QApplication::font("QMessageBox");
+        const QRect bounds(0, 0, halfScreenWidth(), 1 << 24);
+        const platform::MessageTextLayout layout(text, font, halfScreenWidth());
+        QCOMPARE(layout.size(), QFontMetrics(font).boundingRect(bounds, kTextFlags, text).size());
+
+        const QSize size = layout.size().expandedTo(QSize(1, 1));
+        QImage ours(size, QImage::Format_RGB32);
+        QImage qts(size, QImage::Format_RGB32);
+        ours.fill(Qt::white);
+        qts.fill(Qt::white);
+        {
+            QPainter painter(&ours);
+            painter.setPen(Qt::black);
+            layout.draw(painter);
+        }
+        {
+            QPainter painter(&qts);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(bounds, kTextFlags, text);
+        }
+        QCOMPARE(ours, qts);
+    }
+
+    // An "&" drops out and underlines the character after it; the rest is drawn as without it.
+    void accessKeysAreUnderlined_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain"); // drawn alike, without an underline
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("marked"); // position in shown of the underlined character, or -1
+        QTest::newRow("first letter") << "&Yes"
+                                      << "Yes"
+                                      << "Yes" << 0;
+        QTest::newRow("a letter inside") << "R&etry"
+                                         << "Retry"
+                                         << "Retry" << 1;
+        QTest::newRow("doubled: one & shown") << "R&&D"
+                                              << "R&&D"
+                                              << "R&D" << -1;
+        QTest::newRow("three: one shown, the next marked") << "a&&&b"
+                                                           << "a&&b"
+                                                           << "a&b" << 2;
+        QTest::newRow("at the end: dropped") << "end&"
+                                             << "end"
+                                             << "end" << -1;
+    }
+    void accessKeysAreUnderlined()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QFETCH(QString, shown);
+        QFETCH(int, marked);
+        const QFont font = QApplication::font("QMessageBox");
+        const auto draw = [&font](const QString& t) {
+            const platform::MessageTextLayout layout(t, font, halfScreenWidth());
+            QImage image(layout.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            layout.draw(painter);
+            return image;
+        };
+        const QImage marked_ = draw(text);
+        const QImage unmarked = draw(plain);
+        QCOMPARE(marked_.size(), unmarked.size());
+        const QFontMetrics fm(font);
+        const int from = fm.horizontalAdvance(shown.left(std::max(marked, 0)));
+        const int to = fm.horizontalAdvance(shown.left(marked + 1));
+        int differing = 0;
+        for (int y = 0; y < marked_.height(); ++y)
+            for (int x = 0; x < marked_.width(); ++x) {
+                if (marked_.pixel(x, y) == unmarked.pixel(x, y))
+                    continue;
+                ++differing;
+                // Only under the marked character's baseline.
+                QVERIFY2(marked >= 0 && y > fm.ascent() && x >= from - 1 && x <= to + 1,
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        QCOMPARE(differing > 0, marked >= 0);
+    }
+
+    // A run wider than a line is broken inside it: every character is drawn, in lines no wider
+    // than half the screen, as Qt's own layout breaks words at boundaries or anywhere.
+    void longRunsAreBrokenInside_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("atLeastLines");
+        QTest::newRow("a run of 120 =") << QString(120, u'=') << 2;
+        QTest::newRow("a 300-character word among words")
+            << QStringLiteral("Before ") + QString(300, u'w') + QStringLiteral(" after") << 3;
+        QTest::newRow("a 4,500-character path in the missing-file error")
+            << QStringLiteral("File /") + QString(4500, u'p') + QStringLiteral(" does not exist.")
+            << 20;
+        QTest::newRow("a path of long folder names")
+            << QStringLiteral("File /home/") + (QString(200, u'd') + u'/').repeated(5) +
+                   QStringLiteral("msg.cfg does not exist.")
+            << 6;
+    }
+    void longRunsAreBrokenInside()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, atLeastLines);
+        MessageDialog dialog(text, DialogKind::Error, {DialogButton::OK});
+        dialog.open();
+        QWidget* area = textArea(dialog);
+        QVERIFY(area->width() <= halfScreenWidth());
+        QVERIFY(area->height() >= atLeastLines * area->fontMetrics().height());
+        QVERIFY(dialog.width() <= halfScreenWidth() + 2 * area->x());
+        QCOMPARE(area->accessibleName(), text);
+
+        // Qt's own layout of the whole text in the mode that breaks inside long words.
+        QTextLayout qt(text, area->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        qt.setTextOption(option);
+        qt.beginLayout();
+        qreal y = 0;
+        qreal widest = 0;
+        while (true) {
+            QTextLine line = qt.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(halfScreenWidth());
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        qt.endLayout();
+        QCOMPARE(area->size(),
+                 QRectF(0, 0, widest, y)
+                     .toAlignedRect()
+                     .size()
+                     .boundedTo(largestTextArea(DialogKind::Error, {DialogButton::OK})));
+        QImage expected(area->size(), QImage::Format_RGB32);
+        expected.fill(area->palette().color(QPalette::Window));
+        {
+            QPainter painter(&expected);
+            painter.setPen(area->palette().color(QPalette::WindowText));
+            qt.draw(&painter, QPointF(0, 0));
+        }
+        QCOMPARE(area->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+        dialog.close();
+    }
 };
 
-QTEST_MAIN(tst_MessageDialog)
+MIVONEL_TEST_MAIN(tst_MessageDialog)
 #include "tst_messagedialog.moc"

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -290,16 +289,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    qputenv("LC_ALL", "C.UTF-8");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR"})
-        qunsetenv(name);
-    tst_Palette test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_APPLESS_MAIN(tst_Palette)
 
 #include "tst_palette.moc"

@@ -8,7 +8,6 @@
 #include <QImageReader>
 #include <QPushButton>
 #include <QTest>
-#include <ctime>
 
 namespace {
 
@@ -143,16 +142,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    qputenv("LC_ALL", "C.UTF-8");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR"})
-        qunsetenv(name);
-    tst_Pictures test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_APPLESS_MAIN(tst_Pictures)
 
 #include "tst_pictures.moc"

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <ctime>
 
 namespace {
 
@@ -113,16 +112,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    qputenv("LC_ALL", "C.UTF-8");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR"})
-        qunsetenv(name);
-    tst_Startup test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_APPLESS_MAIN(tst_Startup)
 
 #include "tst_startup.moc"

@@ -66,5 +66,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Style)
+MIVONEL_TEST_APPLESS_MAIN(tst_Style)
 #include "tst_style.moc"

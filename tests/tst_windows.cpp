@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -133,16 +132,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    qputenv("LC_ALL", "C.UTF-8");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR"})
-        qunsetenv(name);
-    tst_Windows test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_APPLESS_MAIN(tst_Windows)
 
 #include "tst_windows.moc"

@@ -2,6 +2,7 @@
 #include "delaywait.h"
 
 #include "platform/clock.h"
+#include "platform/endsignals.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -100,6 +101,33 @@ std::chrono::milliseconds nextWake(const QDateTime& now, const QDateTime& target
     return nextWake(std::chrono::milliseconds(now.msecsTo(target)));
 }
 
+QByteArray lostMessageNotice(const QDateTime& target, const platform::TimeFormat& format)
+{
+    const QString due =
+        platform::formatLongTime(platform::toDateTimeValue(target.toLocalTime()), format);
+    return QStringLiteral("mivonel: ended before the message due at %1 was shown\n")
+        .arg(due)
+        .toLocal8Bit();
+}
+
+namespace {
+
+// The notice holds from the first sleep of a wait until the wait is over; then a signal still ends
+// the program, quietly, as the message that follows is not lost by it.
+class LostMessageNotice
+{
+public:
+    explicit LostMessageNotice(const QDateTime& target)
+    {
+        platform::endOnSignals(lostMessageNotice(target, platform::TimeFormat::current()));
+    }
+    ~LostMessageNotice() { platform::endOnSignals(); }
+    LostMessageNotice(const LostMessageNotice&) = delete;
+    LostMessageNotice& operator=(const LostMessageNotice&) = delete;
+};
+
+} // namespace
+
 void waitUntil(const QDateTime& target)
 {
     // Events are processed one wake at a time rather than by QEventLoop::exec(): exec() ends when
@@ -110,6 +138,7 @@ void waitUntil(const QDateTime& target)
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
+    std::optional<LostMessageNotice> notice;
     for (;;) {
         // The clock is read afresh on every wake, whatever woke us: it may have been set by hand
         // or the machine may have slept, and a timer may fire a little before its time.
@@ -119,6 +148,8 @@ void waitUntil(const QDateTime& target)
             return;
         if (sleep == remaining && sleep > LandingStretch)
             sleep -= LandingStretch;
+        if (!notice)
+            notice.emplace(target);
         wake.start(sleep);
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }

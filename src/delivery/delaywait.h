@@ -4,6 +4,7 @@
 
 #include "definition/editorstate.h"
 #include "platform/datetime.h"
+#include "platform/timeformat.h"
 
 #include <QDateTime>
 #include <chrono>
@@ -30,9 +31,14 @@ std::chrono::milliseconds nextWake(const QDateTime& now, const QDateTime& target
 // The same for a remaining time; a remainder below a millisecond rounds up to one.
 std::chrono::milliseconds nextWake(std::chrono::nanoseconds remaining);
 
+// The stderr line of a program ended by a signal while it waits for target: "mivonel: ended before
+// the message due at 15:45:00 was shown", the local time of day in the long time format.
+QByteArray lostMessageNotice(const QDateTime& target, const platform::TimeFormat& format);
+
 // Runs the event loop until Clock::current() reaches target (UTC). Returns at once, without
 // processing events, when it has passed already. Neither a request to quit the application nor
-// any other event ends the wait early.
+// any other event ends the wait early; SIGTERM, SIGINT and SIGHUP end the program (endOnSignals)
+// with the lostMessageNotice while it waits, quietly after it.
 void waitUntil(const QDateTime& target);
 
 } // namespace delivery

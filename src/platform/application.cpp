@@ -9,7 +9,8 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,8 +38,7 @@ std::vector<HeldMessage> g_heldMessages;
 void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
-        std::fputs("mivonel: cannot open the display\n", stderr);
-        std::fflush(stderr);
+        writeErrorLine(QStringLiteral("cannot open the display"));
         _exit(1);
     }
     auto copy = [](const char* s) { return s ? std::string(s) : std::string(); };
@@ -142,21 +142,53 @@ QString exceptionText(const QString& message)
     return message;
 }
 
+namespace {
+
+void reportException(const QString& message)
+{
+    if (!Application::exists()) {
+        writeErrorLine(message);
+        return;
+    }
+    Application& app = Application::instance();
+    if (app.unattended()) {
+        writeErrorLine(message);
+        app.terminate(1);
+    }
+    try {
+        app.showException(message);
+    } catch (...) {
+        // The box itself failed (memory may still be short): the line is all the user gets.
+        if (!app.unattended())
+            writeErrorLine(message);
+    }
+}
+
+} // namespace
+
 void runGuarded(const std::function<void()>& handler)
 {
     try {
         handler();
     } catch (const Exception& e) {
-        if (Application::exists())
-            Application::instance().showException(e.message());
-        else
-            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        reportException(e.message());
     } catch (const std::exception& e) {
-        const QString message = QString::fromLocal8Bit(e.what());
-        if (Application::exists())
-            Application::instance().showException(message);
-        else
-            std::fprintf(stderr, "%s\n", qPrintable(message));
+        reportException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        reportException(QStringLiteral("Unknown exception"));
+    }
+}
+
+void openClosedStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
     }
 }
 

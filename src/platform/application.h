@@ -48,6 +48,11 @@ public:
     // its last character's code is above the period's.
     void showException(const QString& message);
 
+    // Once set, nobody is there to go on after an error: every error that reaches the default error
+    // box is also written to stderr as one line, and the program ends with status 1 after the box.
+    void setUnattended(bool unattended) { m_unattended = unattended; }
+    bool unattended() const { return m_unattended; }
+
 private:
     QString m_title;
     QString m_firstArgument;
@@ -55,12 +60,14 @@ private:
     QEventLoop* m_loop = nullptr;
     bool m_terminated = false;
     int m_exitStatus = 0;
+    bool m_unattended = false;
 };
 
 // The message of the default error box.
 QString exceptionText(const QString& message);
 
-// Runs handler; an exception ends it and reaches the default error box, never the Qt event loop.
+// Runs handler; an exception of any type ends it and reaches the default error box, never the Qt
+// event loop.
 void runGuarded(const std::function<void()>& handler);
 
 // A handler wrapped by runGuarded, for connecting to signals.
@@ -68,6 +75,11 @@ inline std::function<void()> guarded(std::function<void()> handler)
 {
     return [h = std::move(handler)] { runGuarded(h); };
 }
+
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on /dev/null. Left closed, the
+// next file the program opens (the display connection) would take its number and receive what is
+// written to stderr. Runs before anything else opens a file.
+void openClosedStandardStreams();
 
 // The application-wide cursor (one override at a time) and the shell's "open".
 void setApplicationCursor(Qt::CursorShape shape);

@@ -54,14 +54,22 @@ private:
     std::function<void(QChar&)> m_keyPress;
 };
 
-// A multi-line edit whose text has CR LF line breaks; Enter starts a new line, Tab moves on.
+// A multi-line edit whose text has CR LF line breaks; Enter starts a new line, Tab moves on. Long
+// lines wrap at its width, at word boundaries or inside a word too long for a line. Its text, of
+// whatever size, costs time and memory in proportion to its length.
 class Memo : public QPlainTextEdit
 {
     Q_OBJECT
 public:
     explicit Memo(QWidget* parent = nullptr);
+    // Every line break as CR LF: those typed, and those set as CR LF, a lone CR or LF, or one of
+    // Unicode's line and paragraph separators, all of which the memo shows as line breaks.
     QString text() const;
     void setText(const QString& text);
+
+protected:
+    // Pasted and dropped text goes in as setText puts it.
+    void insertFromMimeData(const QMimeData* source) override;
 };
 
 // A horizontal slider as a Windows trackbar: Left/Up and Page Up toward the minimum, Right/Down
@@ -134,7 +142,9 @@ public:
     explicit Form(QWidget* parent = nullptr);
     ~Form() override;
 
-    void setDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
+    // A push button is also Qt's default button: drawn with the default frame and announced as the
+    // default to screen readers. Enter itself is routed by the form, not by Qt.
+    void setDefaultButton(QAbstractButton* button);
     void setCancelButton(QAbstractButton* button) { m_cancelButton = button; }
     // Enter and Esc typed in this widget stay with it.
     void keepEnterAndEsc(QWidget* widget) { m_keepsKeys.append(widget); }

@@ -1,6 +1,8 @@
 // Mivonel — the dialog service and its recorder.
 #include "dialogs.h"
 
+#include "endsignals.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
@@ -45,6 +47,8 @@ public:
     {
         if (!m_dialog)
             return std::nullopt;
+        // Ended by a signal while it is open, the program ends quietly: nothing is left unshown.
+        endOnSignals();
         m_dialog->exec();
         return m_dialog ? m_dialog->pressed() : std::nullopt;
     }
@@ -100,7 +104,10 @@ std::unique_ptr<PreparedMessage> DialogService::prepareMessage(const QString& te
 
 void DialogService::exceptionBox(const QString& title, const QString& message)
 {
-    MessageDialog dialog(message, DialogKind::Error, {DialogButton::OK}, ownerWindow(), title);
+    // The message names values and paths as they are; the "&" rule is for the message's own text.
+    QString text = message;
+    text.replace(u'&', QLatin1String("&&"));
+    MessageDialog dialog(text, DialogKind::Error, {DialogButton::OK}, ownerWindow(), title);
     dialog.exec();
 }
 

@@ -50,7 +50,8 @@ public:
         showMessage(text, DialogKind::Error, {DialogButton::OK});
     }
 
-    // The default exception box: stop icon, caption title, the message as given.
+    // The default exception box: stop icon, caption title, the message shown exactly as given (an
+    // "&" marks no access key there).
     virtual void exceptionBox(const QString& title, const QString& message);
 
     // The chosen path, or nullopt when cancelled.

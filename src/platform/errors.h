@@ -1,4 +1,5 @@
-// Mivonel — exceptions raised by the platform layer and shown by the default error box.
+// Mivonel — exceptions raised by the platform layer and shown by the default error box, and the
+// one line on stderr that reports an error.
 #pragma once
 
 #include <QString>
@@ -32,5 +33,20 @@ class WriteError : public Exception
 public:
     using Exception::Exception;
 };
+
+// A file that exists but cannot be read whole: "Unable to read <path>: <reason>".
+class ReadError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The text with every control character and line or paragraph separator escaped (\n, \r and \t
+// by name, other control characters as \xHH, U+2028 and U+2029 as \uHHHH), so that it stays on
+// one line of a terminal or a log. Everything else, a backslash included, stays as it is.
+QString escapeControlCharacters(const QString& text);
+
+// Writes "mivonel: <message>" to stderr as one line, the message escaped as above.
+void writeErrorLine(const QString& message);
 
 } // namespace platform

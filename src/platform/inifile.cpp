@@ -12,7 +12,11 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -243,21 +247,240 @@ QByteArray keyLine(const QString& key, const QString& value)
     return ini::encodeValue(key) + '=' + ini::encodeValue(value);
 }
 
+// --- UTF-16 files ----------------------------------------------------------------------------
+
+constexpr QByteArrayView Utf16LEBom("\xFF\xFE");
+constexpr QByteArrayView Utf16BEBom("\xFE\xFF");
+
+char16_t unitAt(const char* data, bool bigEndian)
+{
+    const auto first = static_cast<unsigned char>(data[0]);
+    const auto second = static_cast<unsigned char>(data[1]);
+    return bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+}
+
+// Writes code as UTF-8 at out, a surrogate as if it were a character; returns the end.
+char* putUtf8(char* out, char32_t code)
+{
+    if (code < 0x80) {
+        *out++ = char(code);
+    } else if (code < 0x800) {
+        *out++ = char(0xC0 | code >> 6);
+        *out++ = char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out++ = char(0xE0 | code >> 12);
+        *out++ = char(0x80 | (code >> 6 & 0x3F));
+        *out++ = char(0x80 | (code & 0x3F));
+    } else {
+        *out++ = char(0xF0 | code >> 18);
+        *out++ = char(0x80 | (code >> 12 & 0x3F));
+        *out++ = char(0x80 | (code >> 6 & 0x3F));
+        *out++ = char(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// An even number of bytes of UTF-16 as UTF-8; a pair of surrogates is one character, any other
+// surrogate keeps its own three bytes.
+QByteArray utf16ToText(QByteArrayView units, bool bigEndian)
+{
+    // At most three bytes per unit: a pair of units gives four.
+    QByteArray text(units.size() / 2 * 3, Qt::Uninitialized);
+    char* out = text.data();
+    const char* data = units.data();
+    const qsizetype size = units.size();
+    for (qsizetype i = 0; i + 1 < size; i += 2) {
+        char32_t code = unitAt(data + i, bigEndian);
+        if (QChar::isHighSurrogate(code) && i + 3 < size) {
+            const char16_t low = unitAt(data + i + 2, bigEndian);
+            if (QChar::isLowSurrogate(low)) {
+                code = QChar::surrogateToUcs4(char16_t(code), low);
+                i += 2;
+            }
+        }
+        out = putUtf8(out, code);
+    }
+    text.truncate(out - text.data());
+    return text;
+}
+
+// The inverse of utf16ToText. Only bytes that came from elsewhere can begin no sequence; each of
+// those becomes U+FFFD.
+QString textToUtf16(QByteArrayView text)
+{
+    QString units(text.size(), Qt::Uninitialized);
+    QChar* out = units.data();
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char lead = data[i];
+        qsizetype length = 1;
+        char32_t code = lead;
+        char32_t smallest = 0;
+        if (lead >= 0xC0 && lead < 0xE0) {
+            length = 2;
+            code = lead & 0x1F;
+            smallest = 0x80;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3;
+            code = lead & 0x0F;
+            smallest = 0x800;
+        } else if (lead >= 0xF0 && lead < 0xF8) {
+            length = 4;
+            code = lead & 0x07;
+            smallest = 0x10000;
+        } else if (lead >= 0x80) {
+            length = 0;
+        }
+        for (qsizetype k = 1; k < length; ++k) {
+            if (i + k >= size || (data[i + k] & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+            code = code << 6 | (data[i + k] & 0x3F);
+        }
+        if (length == 0 || code < smallest || code > 0x10FFFF) {
+            *out++ = QChar::ReplacementCharacter;
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            *out++ = QChar(QChar::highSurrogate(code));
+            *out++ = QChar(QChar::lowSurrogate(code));
+        } else {
+            *out++ = QChar(char16_t(code));
+        }
+        i += length;
+    }
+    units.truncate(out - units.data());
+    return units;
+}
+
+QByteArray utf16Bytes(const QString& units, bool bigEndian)
+{
+    QByteArray bytes(units.size() * 2, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar c : units) {
+        const char16_t unit = c.unicode();
+        *out++ = char(bigEndian ? unit >> 8 : unit & 0xFF);
+        *out++ = char(bigEndian ? unit & 0xFF : unit >> 8);
+    }
+    return bytes;
+}
+
 // --- Files -----------------------------------------------------------------------------------
 
-// The file's bytes; empty when there is no file; nullopt when there is one that cannot be read.
-std::optional<QByteArray> readFile(const QString& path)
+[[noreturn]] void refuseRead(const QString& path, const QString& reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (QFileInfo::exists(path))
-            return std::nullopt;
-        return QByteArray();
+    throw ReadError(QStringLiteral("Unable to read ") + path + QStringLiteral(": ") + reason);
+}
+
+QString notRegularReason()
+{
+    return QStringLiteral("not a regular file");
+}
+
+QString tooLargeReason()
+{
+    return QStringLiteral("larger than %1 MiB").arg(ini::MaxFileSize / (1024 * 1024));
+}
+
+#ifdef Q_OS_UNIX
+// In English, as every other text of the program, whatever the user's locale.
+QString systemReason(int error)
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return QString::fromLocal8Bit(c ? ::strerror_l(error, c) : std::strerror(error));
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() { ::close(m_fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+#endif
+
+// The file's bytes, empty when there is no file. Throws ReadError for a file that exists but is
+// no regular file, cannot be read, or is larger than MaxFileSize.
+QByteArray readFile(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st
+    {};
+    // Looked at before it is opened: opening a device can already act on it.
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        refuseRead(path, systemReason(errno));
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    if (!S_ISREG(st.st_mode))
+        refuseRead(path, notRegularReason());
+    // Non-blocking, should a FIFO or device have taken the file's place since: the open and the
+    // read return at once instead of waiting for a writer.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        refuseRead(path, systemReason(errno));
+    }
+    const Descriptor file(fd);
+    if (::fstat(file.fd(), &st) != 0)
+        refuseRead(path, systemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        refuseRead(path, notRegularReason());
+    if (st.st_size > ini::MaxFileSize)
+        refuseRead(path, tooLargeReason());
+    // One byte more than the size, to see a file that grows while it is read (or reports no size).
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > ini::MaxFileSize)
+                refuseRead(path, tooLargeReason());
+            bytes.resize(qsizetype(
+                std::min<qint64>(std::max<qint64>(2 * filled, 64 * 1024), ini::MaxFileSize + 1)));
+        }
+        const ssize_t got = ::read(file.fd(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            refuseRead(path, systemReason(errno));
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    if (filled > ini::MaxFileSize)
+        refuseRead(path, tooLargeReason());
+    bytes.truncate(filled);
     return bytes;
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (!info.isFile())
+        refuseRead(path, notRegularReason());
+    if (info.size() > ini::MaxFileSize)
+        refuseRead(path, tooLargeReason());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuseRead(path, file.errorString());
+    QByteArray bytes = file.read(ini::MaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        refuseRead(path, file.errorString());
+    if (bytes.size() > ini::MaxFileSize)
+        refuseRead(path, tooLargeReason());
+    return bytes;
+#endif
 }
 
 // The file that a write really changes: the end of a chain of symbolic links, as QSaveFile
@@ -337,6 +560,23 @@ bool saveFile(const QString& path, const QByteArray& old, const QByteArray& byte
 
 namespace ini {
 
+FileText fromFileBytes(const QByteArray& bytes)
+{
+    const bool littleEndian = bytes.startsWith(Utf16LEBom);
+    if (!littleEndian && !bytes.startsWith(Utf16BEBom))
+        return {bytes, Encoding::Bytes, {}};
+    const qsizetype whole = bytes.size() - bytes.size() % 2;
+    return {utf16ToText(QByteArrayView(bytes).first(whole), !littleEndian),
+            littleEndian ? Encoding::Utf16LE : Encoding::Utf16BE, bytes.sliced(whole)};
+}
+
+QByteArray toFileBytes(const FileText& text)
+{
+    if (text.encoding == Encoding::Bytes)
+        return text.content + text.oddByte;
+    return utf16Bytes(textToUtf16(text.content), text.encoding == Encoding::Utf16BE) + text.oddByte;
+}
+
 std::optional<QByteArray> findValue(const QByteArray& content, const QString& section,
                                     const QString& key)
 {
@@ -369,6 +609,20 @@ QString decodeValue(const QByteArray& raw)
         return decoder(QByteArrayView(raw));
     }
     return fromCp1252(raw);
+}
+
+QString decodeValue(const QByteArray& raw, Encoding encoding)
+{
+    if (encoding == Encoding::Bytes)
+        return decodeValue(raw);
+    QString text = textToUtf16(raw);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 QByteArray encodeValue(const QString& value)
@@ -486,19 +740,20 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
-const QByteArray& IniFile::content() const
+const ini::FileText& IniFile::content() const
 {
     if (!m_content)
-        m_content = readFile(m_path).value_or(QByteArray());
+        m_content = ini::fromFileBytes(readFile(m_path));
     return *m_content;
 }
 
 std::optional<QString> IniFile::readValue(const QString& section, const QString& key) const
 {
-    const std::optional<QByteArray> raw = ini::findValue(content(), section, key);
+    const ini::FileText& text = content();
+    const std::optional<QByteArray> raw = ini::findValue(text.content, section, key);
     if (!raw)
         return std::nullopt;
-    return ini::decodeValue(*raw);
+    return ini::decodeValue(*raw, text.encoding);
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
@@ -517,13 +772,19 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
         return;
     // From the file as it is now, not the cached bytes, so that nothing written meanwhile is lost.
     // A file that exists but cannot be read is not replaced by one made from nothing.
-    const std::optional<QByteArray> current = readFile(m_path);
-    if (!current)
+    QByteArray current;
+    try {
+        current = readFile(m_path);
+    } catch (const ReadError&) {
         throw WriteError("Unable to write to " + m_path);
-    QByteArray updated = ini::updateValues(*current, section, entries);
-    if (!saveFile(m_path, *current, updated))
+    }
+    ini::FileText text = ini::fromFileBytes(current);
+    text.content = ini::updateValues(text.content, section, entries);
+    const QByteArray bytes = ini::toFileBytes(text);
+    // A file too large to be read again is not written: the old one stays.
+    if (bytes.size() > ini::MaxFileSize || !saveFile(m_path, current, bytes))
         throw WriteError("Unable to write to " + m_path);
-    m_content = std::move(updated);
+    m_content = std::move(text);
 }
 
 } // namespace platform

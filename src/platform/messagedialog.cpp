@@ -6,10 +6,12 @@
 
 #include "placement.h"
 #include "style.h"
+#include "textlayout.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,7 +19,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTextBoundaryFinder>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace platform {
@@ -100,10 +105,84 @@ QString displayedText(const QString& text)
     return result;
 }
 
+MessageTextLayout::MessageTextLayout(const QString& text, const QFont& font, int width,
+                                     int maxHeight)
+    : m_font(font)
+{
+    // The "&" walk of displayedText; CR shows as a blank.
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (c == u'&') {
+            if (++i == text.size())
+                break;
+            c = text[i];
+            if (c != u'&')
+                m_underlined.append(int(shown.size()));
+        }
+        if (c == u'\n')
+            c = QChar(QChar::LineSeparator);
+        else if (c == u'\r')
+            c = u' ';
+        shown.append(c);
+    }
+
+    const QFontMetricsF fm(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Tab stops every eight widths of an "x", as QPainter::drawText expands tabs.
+    option.setTabStopDistance(qRound(8 * fm.horizontalAdvance(u'x')));
+    m_layout = std::make_unique<QTextLayout>(shown, font);
+    m_layout->setTextOption(option);
+    m_layout->setCacheEnabled(true);
+    if (shown.isEmpty()) {
+        m_size = QSize(0, qCeil(fm.height()));
+        return;
+    }
+    // Lines on whole pixels, a leading apart, as QPainter::drawText places them.
+    const qreal leading = fm.leading();
+    qreal height = -leading;
+    qreal widest = 0;
+    breakLines(*m_layout, shown, std::max(1, width), [&](QTextLine& line) {
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+        return height < maxHeight;
+    });
+    m_size = QRectF(0, 0, widest, height).toAlignedRect().size();
+}
+
+MessageTextLayout::~MessageTextLayout() = default;
+
+void MessageTextLayout::draw(QPainter& painter) const
+{
+    m_layout->draw(&painter, QPointF(0, 0));
+    if (m_underlined.isEmpty())
+        return;
+    // The marked characters underlined as Qt draws an underline, without splitting the text into
+    // differently formatted pieces, which would change the kerning around them.
+    const QFontMetricsF fm(m_font);
+    QPen pen = painter.pen();
+    pen.setWidthF(fm.lineWidth());
+    pen.setCapStyle(Qt::FlatCap);
+    painter.save();
+    painter.setPen(pen);
+    for (int position : m_underlined) {
+        const QTextLine line = m_layout->lineForTextPosition(position);
+        if (!line.isValid())
+            continue;
+        const qreal from = line.x() + line.cursorToX(position);
+        const qreal to = line.x() + line.cursorToX(position + 1);
+        const qreal y = line.y() + line.ascent() + qCeil(fm.underlinePos()) + 0.5;
+        painter.drawLine(QLineF(qFloor(std::min(from, to)), y, qFloor(std::max(from, to)), y));
+    }
+    painter.restore();
+}
+
 namespace {
 
-constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
-constexpr int kUnboundedHeight = 1 << 24;
 constexpr int kButtonCount = 11;
 
 // Layout treats CR as a space, so it belongs to the blanks.
@@ -130,16 +209,15 @@ bool takesWidth(QChar c)
 // How much text can reach the screen, in characters of the font's narrowest advance.
 struct CutLimits
 {
-    qsizetype maxLines;     // lines that fit the text area's height, a partly visible one included
-    qsizetype wrapChars;    // more than a wrapped line can hold
-    qsizetype visibleChars; // more than the widest text area can show of one line
+    qsizetype maxLines;  // lines that fit the text area's height, a partly visible one included
+    qsizetype wrapChars; // more than a line can hold
 };
 
 // Keeps of one line (no LF) what can show in a number of visual lines, measured in units: a
 // character that takes width is one unit, a run of blanks is one. No visual line holds more than
-// unitsPerLine(): a wrapped line holds at most wrapChars characters and a few tabs, then blanks
-// that hang past its end; a line overflowed by an unbreakable piece holds only that piece, which
-// is cut to visibleChars.
+// unitsPerLine(): at most wrapChars characters and the blanks between them, then blanks that
+// hang past its end. A word too long for a line is broken inside it, so nothing runs past the
+// text area's edge.
 class LineCut
 {
 public:
@@ -148,10 +226,7 @@ public:
           m_rawBudget(8 * m_unitBudget)
     {}
 
-    static qsizetype unitsPerLine(const CutLimits& limits)
-    {
-        return limits.visibleChars + limits.wrapChars + 2;
-    }
+    static qsizetype unitsPerLine(const CutLimits& limits) { return limits.wrapChars + 2; }
 
     // Appends what is kept of line; returns the units it took.
     qsizetype run(QStringView line)
@@ -161,7 +236,7 @@ public:
             if (isBlank(line[i]))
                 blanks(line, i);
             else
-                word(line, i);
+                i += word(line.sliced(i));
         }
         return m_units;
     }
@@ -170,10 +245,10 @@ public:
     bool full() const { return m_units >= m_unitBudget || m_raw >= m_rawBudget; }
 
 private:
-    // Blanks wider than a wrapped line wrap the same whatever their number: keep enough of them.
-    // Even a run of tabs this long is wider, since every tab after the first ends a whole stop
-    // further. (Qt also breaks a run of more than 4096 blanks into lines of blanks; shortened,
-    // the run no longer does, and what follows it shows sooner.)
+    // Blanks wider than a line wrap the same whatever their number: keep enough of them. Even a
+    // run of tabs this long is wider, since every tab after the first ends a whole stop further.
+    // (Qt also breaks a run of more than 4096 blanks into lines of blanks; shortened, the run no
+    // longer does, and what follows it shows sooner.)
     void blanks(QStringView line, qsizetype& i)
     {
         qsizetype end = i;
@@ -187,59 +262,16 @@ private:
         i = end;
     }
 
-    void word(QStringView line, qsizetype& i)
-    {
-        // Nothing past the raw budget can be kept, so the word is looked at no further.
-        const qsizetype windowEnd = std::min(line.size(), i + (m_rawBudget - m_raw) + 1);
-        qsizetype end = i;
-        while (end < windowEnd && !isBlank(line[end]))
-            ++end;
-        const bool goesOn = end < line.size() && !isBlank(line[end]);
-        const QStringView run = line.sliced(i, end - i);
-        i = end;
-        if (!goesOn && run.size() <= m_limits.visibleChars) {
-            take(run, run.size());
-            return;
-        }
-        // Long enough to hold a piece wider than the text area: find where lines may break in it.
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, run.data(), run.size());
-        qsizetype start = 0;
-        while (start < run.size() && !full()) {
-            qsizetype next = finder.toNextBoundary();
-            if (next <= start || next > run.size())
-                next = run.size();
-            const QStringView piece = run.sliced(start, next - start);
-            if (take(piece, m_limits.visibleChars) < piece.size() && !full()) {
-                // The piece runs off the text area. A zero-width space keeps the break after it,
-                // lost with the piece's end, so what follows still starts the next line.
-                m_out.append(QChar(0x200B));
-                m_escaped = false;
-                if (next == run.size() && goesOn) {
-                    // Its end lies past the window: skip the rest of the word.
-                    while (i < line.size() && !isBlank(line[i]))
-                        ++i;
-                    return;
-                }
-            }
-            start = next;
-        }
-    }
-
-    // Appends from text while the budgets last and at most limit units; returns the characters
+    // Appends the word that text starts with, as far as the budgets last; returns the characters
     // taken. An "&" is no unit: it only marks the next character.
-    qsizetype take(QStringView text, qsizetype limit)
+    qsizetype word(QStringView text)
     {
         qsizetype n = 0;
-        qsizetype units = 0;
-        for (; n < text.size() && !full(); ++n) {
+        for (; n < text.size() && !isBlank(text[n]) && !full(); ++n) {
             const QChar c = text[n];
             const bool marker = !m_escaped && c == u'&';
-            const int unit = (!marker && takesWidth(c)) ? 1 : 0;
-            if (units + unit > limit)
-                break;
             m_escaped = marker;
-            units += unit;
-            m_units += unit;
+            m_units += (!marker && takesWidth(c)) ? 1 : 0;
             ++m_raw;
         }
         m_out.append(text.first(n));
@@ -304,9 +336,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!m_layout)
+            return;
         QPainter painter(this);
         painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(QRect(0, 0, wrapWidth(), kUnboundedHeight), kTextFlags, m_shown);
+        m_layout->draw(painter);
     }
 
     void changeEvent(QEvent* event) override
@@ -327,11 +361,13 @@ private:
             narrowest = std::min(narrowest, fm.horizontalAdvance(QChar(c)));
         narrowest = std::max(1, narrowest);
         const CutLimits limits{m_maxSize.height() / std::max(1, fm.lineSpacing()) + 2,
-                               wrapWidth() / narrowest + 1, m_maxSize.width() / narrowest + 1};
+                               wrapWidth() / narrowest + 1};
         m_shown = visiblePart(m_text, limits);
-        const QRect bounds =
-            fm.boundingRect(QRect(0, 0, wrapWidth(), kUnboundedHeight), kTextFlags, m_shown);
-        m_size = bounds.size().boundedTo(m_maxSize).expandedTo(QSize(0, 0));
+        // Lines below the area could differ from the whole text's: the cut shortens the last
+        // word kept, which may then fit a line the whole word did not.
+        m_layout =
+            std::make_unique<MessageTextLayout>(m_shown, font(), wrapWidth(), m_maxSize.height());
+        m_size = m_layout->size().boundedTo(m_maxSize).expandedTo(QSize(0, 0));
         setAccessibleName(displayedText(m_shown));
         updateGeometry();
         update();
@@ -341,7 +377,28 @@ private:
     int m_wrapWidth = 1;
     QSize m_maxSize{1, 1};
     QString m_shown;
+    std::unique_ptr<MessageTextLayout> m_layout;
     QSize m_size;
+};
+
+// A button of the row. Narrowed to keep the row on the screen, it elides its caption rather than
+// clip it; its text, access key and accessible name stay whole.
+class RowButton final : public QPushButton
+{
+public:
+    RowButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int room =
+            style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, room, Qt::TextShowMnemonic);
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
 };
 
 QStyle::StandardPixmap iconOf(DialogKind kind)
@@ -409,7 +466,7 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         const auto b = DialogButton(i);
         if (!buttons.contains(b))
             continue;
-        auto* button = new QPushButton(buttonCaption(b), this);
+        auto* button = new RowButton(buttonCaption(b), this);
         // Enter is ours to route (keyPressEvent); a focused button must not turn default.
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, b] { press(b); });
@@ -436,16 +493,42 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         delete row;
     }
 
-    // The window frame is not known before the dialog is shown: leave room for a title bar.
+    // The window frame is not known before the dialog is shown: leave room for a title bar, and
+    // for borders of a few pixels, which window managers draw wider than the style's frame.
     const QRect available = m_screen ? m_screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int screenWidth = m_screen ? m_screen->geometry().width() : available.width();
-    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int frame =
+        2 * std::max(4, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this));
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const QMargins margins = layout->contentsMargins();
     const QSize maxText(available.width() - frame - margins.left() - margins.right() - iconWidth,
                         available.height() - frame - titleBar - margins.top() - margins.bottom() -
                             rowHeight);
     message->setLimits(screenWidth / 2, maxText);
+
+    // One row of buttons as wide as the screen allows: where their common width does not fit,
+    // they share what there is.
+    const int rowRoom = available.width() - frame - margins.left() - margins.right();
+    int count = 0;
+    for (QPushButton* button : m_buttons)
+        count += button ? 1 : 0;
+    if (count > 0 && count * buttonSize.width() + (count - 1) * row->spacing() > rowRoom) {
+        const int width = std::max(1, (rowRoom - (count - 1) * row->spacing()) / count);
+        for (QPushButton* button : m_buttons)
+            if (button)
+                button->setFixedSize(width, buttonSize.height());
+    }
+
+    // A window manager cuts a title that does not fit beside its buttons, or drops it, and the
+    // title names the kind: the dialog is wide enough for the title in a bold title font beside
+    // four title-bar buttons, with half a button's room on either side of the title.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const int titleBarButton = std::max(titleBar, QFontMetrics(titleFont).height());
+    const int titleWidth =
+        QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 5 * titleBarButton;
+    layout->addStrut(std::min(titleWidth, available.width() - frame) - margins.left() -
+                     margins.right());
 }
 
 QPushButton* MessageDialog::button(DialogButton b) const

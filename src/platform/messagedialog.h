@@ -6,10 +6,14 @@
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
+#include <limits>
+#include <memory>
 #include <optional>
 
+class QPainter;
 class QPushButton;
 class QScreen;
+class QTextLayout;
 
 namespace platform {
 
@@ -70,6 +74,30 @@ std::optional<DialogButton> defaultButton(DialogButtonSet buttons);
 std::optional<DialogButton> cancelButton(DialogButtonSet buttons);
 // The text as the dialog shows it: "&" removed before the character it marks, "&&" shown as "&".
 QString displayedText(const QString& text);
+
+// A message text laid out as the dialog shows it: lines no wider than width, wrapped at word
+// boundaries and inside a word wider than a line, so that every character shows; tabs expanded;
+// LF, and CR LF, starting a new line; an "&" marking the next character, drawn underlined. No
+// line is laid out below maxHeight.
+class MessageTextLayout
+{
+public:
+    MessageTextLayout(const QString& text, const QFont& font, int width,
+                      int maxHeight = std::numeric_limits<int>::max());
+    MessageTextLayout(const MessageTextLayout&) = delete;
+    MessageTextLayout& operator=(const MessageTextLayout&) = delete;
+    ~MessageTextLayout();
+
+    // The bounds of the drawn lines; an empty text is a line high and no wide.
+    QSize size() const { return m_size; }
+    void draw(QPainter& painter) const;
+
+private:
+    QFont m_font;
+    std::unique_ptr<QTextLayout> m_layout;
+    QList<int> m_underlined; // positions in the laid-out text
+    QSize m_size;
+};
 
 // The modal result of a closed dialog: the button pressed, or nullopt for the close box.
 class MessageDialog : public QDialog

@@ -41,7 +41,7 @@ bool fileExists(const QString& path)
     if (path.isEmpty())
         return false;
     const QFileInfo info(path);
-    return info.exists() && info.isFile();
+    return info.exists() && !info.isDir();
 }
 
 } // namespace platform

@@ -15,7 +15,7 @@ QString extractFilePath(const QString& path, PathRules rules = NativePathRules);
 // The folder of the running executable, ending in "/".
 QString executableDir();
 
-// True for an existing file (or a link to one); a folder does not count.
+// True for an existing file (or a link to one), also a FIFO or a device; a folder does not count.
 bool fileExists(const QString& path);
 
 } // namespace platform

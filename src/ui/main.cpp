@@ -18,11 +18,11 @@
 #include "platform/placement.h"
 #include "platform/style.h"
 #include "platform/timeformat.h"
+#include "platform/translations.h"
 #include "ui_main.h"
 
 #include <QLayout>
 #include <QStyle>
-#include <cstdio>
 
 using namespace definition;
 using definition::ButtonMode;
@@ -184,7 +184,7 @@ std::array<QCheckBox*, 9> TfrmMain::buttonChecks() const
 void TfrmMain::reportError(const QString& text, bool endProgram)
 {
     if (endProgram) {
-        std::fprintf(stderr, "mivonel: %s\n", qPrintable(text));
+        platform::writeErrorLine(text);
         Application::instance().terminate(1);
     }
     platform::DialogService::current().showError(text);
@@ -196,6 +196,7 @@ void TfrmMain::FormShow()
 {
     const QString argument = Application::instance().firstArgument();
     if (!argument.isEmpty()) {
+        Application::instance().setUnattended(true);
         if (!hasConfigSwitch(argument)) {
             reportError(IllegalCommandLineText, true);
             return;
@@ -207,15 +208,7 @@ void TfrmMain::FormShow()
         }
         resize(1, 1);
         FCommandLineMode = true;
-        try {
-            LoadConfig(true);
-        } catch (const platform::Exception& e) {
-            // Nothing of the window is on the screen to go on with: report and end.
-            std::fprintf(stderr, "mivonel: %s\n", qPrintable(e.message()));
-            Application::instance().terminate(1);
-            Application::instance().showException(e.message());
-            return;
-        }
+        LoadConfig(true);
         if (Timer2->enabled())
             prepareMessage();
         return;
@@ -227,6 +220,7 @@ void TfrmMain::FormShow()
     value = platform::replaceDate(value, platform::dateOf(now));
     u->txtTime->setDateTime(value);
     setWindowTitle(windowTitle() + QStringLiteral(" v") + Version);
+    platform::loadQtTranslations();
     show();
 }
 

@@ -33,4 +33,18 @@ else
   fail "AT-SPI reader: $(cat "$WORK/reader.err")"
 fi
 
+# The default error box reads its message as it stands: the "&" of a value stays.
+printf '[Message1]\nText=t\nType=2\nDelay=TRUE\nTime=R&D\nButtons=OK\n' >"$WORK/rd.cfg"
+start_app "/c$WORK/rd.cfg"
+if tree=$(reader --pid "$APP_PID" --window Mivonel --press OK 2>"$WORK/reader.err"); then
+  texts=$(grep -E '^[0-9]+\|label\|' <<<"$tree" | cut -d'|' -f3-)
+  [ "$texts" = "'R&D' is not a valid integer value." ] && pass "error box text as it stands: $texts" ||
+    fail "error box texts: $(tr '\n' ';' <<<"$texts")"
+  wait_exit "$APP_PID" 10 || true
+  [ "$EXIT_STATUS" = 1 ] && pass "pressing OK on the error box ends with status 1" ||
+    fail "status $EXIT_STATUS after the error box"
+else
+  fail "AT-SPI reader, error box: $(cat "$WORK/reader.err")"
+fi
+
 finish

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The command line through the real binary: the configured dialog, the program's own errors, and
-# the process ending when the dialog closes.
+# The command line through the real binary: the configured dialog, the program's own errors with
+# their one line on stderr, a bare file name found beside the executable, and the process ending
+# when the dialog closes.
 source "$(dirname "$0")/lib.sh"
 start_display
 
 cfg="$WORK/lunch.cfg"
 printf '[Message1]\nText=Lunch is ready^Come down\nType=2\nDelay=FALSE\nTime=0\nButtons=OK\n' >"$cfg"
 
-# A message shown at once; Enter presses OK; status 0.
+# A message shown at once; Enter presses OK; status 0, nothing on stderr.
 start_app "/c$cfg"
 if id=$(wait_window Information 10); then
   pass "information dialog appears"
@@ -16,39 +17,82 @@ if id=$(wait_window Information 10); then
   key_to "$id" Return
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "ends with status 0 after OK" || fail "status $EXIT_STATUS after OK"
+  [ ! -s "$APP_ERR" ] && pass "nothing on stderr" || fail "stderr: $(cat "$APP_ERR")"
 else
   fail "no information dialog"
 fi
 
-# Errors: the error dialog, stderr, status 1.
+# The program's own errors: the dialog titled $2, status 1, and exactly the line $3 on stderr.
 check_error() {
-  local what=$1 expected=$2; shift 2
+  local what=$1 title=$2 expected=$3 other; shift 3
   start_app "$@"
-  if id=$(wait_window Error 10); then
+  if id=$(wait_window "$title" 10); then
+    for other in Information Warning Confirm; do
+      [ -z "$(find_window "$other")" ] || fail "$what: a message '$other' beside the error"
+    done
     key_to "$id" Return
     wait_exit "$APP_PID" 10 || true
     [ "$EXIT_STATUS" = 1 ] && pass "$what: status 1" || fail "$what: status $EXIT_STATUS"
-    grep -qF -- "$expected" "$APP_ERR" && pass "$what: stderr says so" || fail "$what: stderr: $(cat "$APP_ERR")"
+    if [ "$(wc -l <"$APP_ERR")" = 1 ] && [ "$(cat "$APP_ERR")" = "$expected" ]; then
+      pass "$what: one line on stderr"
+    else
+      fail "$what: stderr: $(cat -A "$APP_ERR")"
+    fi
   else
-    fail "$what: no error dialog"
+    fail "$what: no '$title' dialog"
   fi
 }
-check_error "illegal command line" "Illegal command line format" "/Cfoo.cfg"
-check_error "missing file" "File $WORK/none.cfg does not exist." "/c$WORK/none.cfg"
-check_error "a folder is no file" "File $WORK/ does not exist." "/c$WORK/"
+check_error "illegal command line" Error \
+  "mivonel: Illegal command line format. Format MUST be in the format of <program name> /c<config file name>" \
+  "/Cfoo.cfg"
+check_error "missing file" Error "mivonel: File $WORK/none.cfg does not exist." "/c$WORK/none.cfg"
+check_error "a folder is no file" Error "mivonel: File $WORK/ does not exist." "/c$WORK/"
 
+# A bad Type ends the program once its error is closed: had the message come, the program would
+# still be running with it open.
 printf '[Message1]\nText=never\nType=x\nDelay=FALSE\n' >"$WORK/bad.cfg"
-check_error "bad Type" "Type Of message is incorrect" "/c$WORK/bad.cfg"
-sleep 0.3
-[ -z "$(find_window Information)$(find_window Warning)" ] || fail "bad Type still showed a message"
+check_error "bad Type" Error \
+  "mivonel: Type Of message is incorrect. Never modify the config file manually!" "/c$WORK/bad.cfg"
 
-# No buttons: only the close box closes it; Esc and Enter do nothing.
+# A Time that cannot be read: the default error box, captioned with the program's title.
+printf '[Message1]\nText=t\nType=2\nDelay=TRUE\nTime=abc\nButtons=OK\n' >"$WORK/minutes.cfg"
+check_error "Time not a number" Mivonel "mivonel: 'abc' is not a valid integer value" \
+  "/c$WORK/minutes.cfg"
+printf '[Message1]\nText=t\nType=2\nDelay=TRUE\nTime=25:00:00\nButtons=OK\n' >"$WORK/time.cfg"
+check_error "Time not a time" Mivonel "mivonel: '25:00:00' is not a valid time" "/c$WORK/time.cfg"
+
+# A name without a folder is looked up beside the executable, not in the current folder.
+mkdir "$WORK/bin" "$WORK/elsewhere"
+cp "$MIVONEL" "$WORK/bin/mivonel"
+printf '[Message1]\nText=beside the program\nType=2\nDelay=FALSE\nButtons=OK\n' >"$WORK/bin/msg.cfg"
+printf '[Message1]\nText=in the current folder\nType=1\nDelay=FALSE\nButtons=OK\n' >"$WORK/elsewhere/msg.cfg"
+for argument in /cmsg.cfg x/cmsg.cfg; do
+  APP_ERR="$WORK/stderr.$RANDOM"
+  (cd "$WORK/elsewhere" && exec "$WORK/bin/mivonel" "$argument" 2>"$APP_ERR") &
+  APP_PID=$!
+  pids+=("$APP_PID")
+  if id=$(wait_window Information 10); then
+    [ -z "$(find_window Warning)" ] || fail "$argument: the current folder's file was read"
+    key_to "$id" Return
+    wait_exit "$APP_PID" 10 || true
+    [ "$EXIT_STATUS" = 0 ] && pass "$argument: the file beside the executable" ||
+      fail "$argument: status $EXIT_STATUS"
+  else
+    fail "$argument: no message from the file beside the executable; stderr: $(cat "$APP_ERR")"
+    kill "$APP_PID" 2>/dev/null || true
+  fi
+done
+
+# No buttons: Esc and Enter leave it open, once the program has handled them; only the close box
+# closes it.
 printf '[Message1]\nText=no buttons here\nType=1\nDelay=FALSE\nButtons=\n' >"$WORK/nobuttons.cfg"
 start_app "/c$WORK/nobuttons.cfg"
 if id=$(wait_window Warning 10); then
-  key_to "$id" Escape Return
-  sleep 0.3
-  kill -0 "$APP_PID" 2>/dev/null && pass "Esc and Enter leave a dialog without buttons open" || fail "closed by a key"
+  if closed_by=$(keys_leave_open "$id" Escape Return); then
+    pass "Esc and Enter leave a dialog without buttons open"
+  else
+    fail "closed by $closed_by"
+  fi
   key_to "$id" alt+F4
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "close box ends the program" || fail "status $EXIT_STATUS after close"

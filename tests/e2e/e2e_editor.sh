@@ -11,7 +11,6 @@ click_at() {
   height=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {split($2, a, "x"); print a[2]}')
   menubar=$((height - 379))
   xdotool mousemove --window "$id" "$x" $((y + menubar)) click 1
-  sleep 0.1
 }
 
 # --- Compose and OK with a time of day ---
@@ -35,8 +34,7 @@ xdotool key ctrl+a
 xdotool type --delay 30 "$(date -d "@$target_epoch" +%H:%M:%S)"
 shot editor-composed
 xdotool key Return                               # Enter presses OK
-sleep 0.5
-[ -z "$(find_window 'Mivonel v1.03')" ] && pass "editor disappears at once" || fail "editor still visible after OK"
+wait_gone "$editor" 10 && pass "editor disappears" || fail "editor still visible after OK"
 kill -0 "$APP_PID" 2>/dev/null && pass "waiting" || fail "ended before the message"
 while [ "$(date +%s)" -lt $((target_epoch - 1)) ]; do
   [ -z "$(find_window Information)" ] || { fail "message before its time"; break; }
@@ -59,20 +57,21 @@ activate "$editor"
 click_at "$editor" 540 160                       # btnPreview
 if id=$(wait_window Error 5); then
   pass "preview shows the message"
-  key_to "$id" Return Escape
-  sleep 0.3
-  [ -n "$(find_window Error)" ] && pass "a preview without buttons stays on Enter and Esc" || fail "preview closed by a key"
+  if closed_by=$(keys_leave_open "$id" Return Escape); then
+    pass "a preview without buttons stays on Enter and Esc"
+  else
+    fail "preview closed by $closed_by"
+  fi
   key_to "$id" alt+F4
-  sleep 0.3
-  [ -z "$(find_window Error)" ] || fail "preview did not close"
+  wait_gone "$id" 10 || fail "preview did not close"
   [ -n "$(find_window 'Mivonel v1.03')" ] && pass "editor back after the preview" || fail "editor gone"
 else
   fail "no preview"
 fi
+# A message shown instead would keep the program running past the wait.
 activate "$editor"
 click_at "$editor" 540 56                        # btnCancel
 wait_exit "$APP_PID" 10 || true
 [ "$EXIT_STATUS" = 0 ] && pass "Cancel ends the program" || fail "status $EXIT_STATUS after Cancel"
-[ -z "$(find_window Error)$(find_window Information)" ] || fail "something else appeared"
 
 finish

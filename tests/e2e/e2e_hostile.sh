@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Hostile config files through the real binary: garbage, huge and odd files, every Type and Buttons
-# form. Each run shows the expected dialog, ends once it is closed, and exits with the status that
-# says whether a message was delivered (0) or the program reported its own error (1).
+# Hostile config files through the real binary: garbage, huge and odd files, files that cannot be
+# read, UTF-16, every Type and Buttons form. Each run shows the expected dialog, ends once it is
+# closed, and exits with the status that says whether a message was delivered (0) or the program
+# reported its own error (1).
 source "$(dirname "$0")/lib.sh"
 start_display
 
 # Runs mivonel on config file $2 and expects the dialogs titled $3 (comma-separated, in the order
-# they come), each closed with keys $4 (tried in turn until it goes), then exit status $5.
+# they come), each sent keys $4 in turn: every key but the last must leave it open, the last must
+# close it. Then exit status $5.
 expect_run() {
-  local what=$1 cfg=$2 titles=$3 keys=$4 status=$5 id key title
+  local what=$1 cfg=$2 titles=$3 keys=$4 status=$5 id title kept last
   start_app "/c$cfg"
   local IFS_SAVE=$IFS
   IFS=,
@@ -20,13 +22,22 @@ expect_run() {
       wait_exit "$APP_PID" 5 || true
       return
     fi
-    for key in $keys; do
-      key_to "$id" "$key" 2>/dev/null || true
-      for _ in $(seq 40); do
-        xdotool getwindowname "$id" >/dev/null 2>&1 && [ -n "$(find_window "$title")" ] || break 2
-        sleep 0.05
-      done
-    done
+    # shellcheck disable=SC2086
+    set -- $keys
+    last=${!#}
+    if ! kept=$(keys_leave_open "$id" "${@:1:$#-1}"); then
+      fail "$what: '$title' closed by $kept"
+      kill "$APP_PID" 2>/dev/null || true
+      wait_exit "$APP_PID" 5 || true
+      return
+    fi
+    key_to "$id" "$last" 2>/dev/null || true
+    if ! wait_gone "$id" 10; then
+      fail "$what: '$title' not closed by $last"
+      kill "$APP_PID" 2>/dev/null || true
+      wait_exit "$APP_PID" 5 || true
+      return
+    fi
   done
   IFS=$IFS_SAVE
   if ! wait_exit "$APP_PID" 5; then
@@ -62,10 +73,10 @@ expect_run "Type=x" "$(msg hello x OK)" Error Return 1
 # ---- Buttons in every form.
 expect_run "Buttons=ALL" "$(msg hello 2 ALL)" Information Return 0
 expect_run "Buttons=all (no keyword)" "$(msg hello 2 all)" Information "Return Escape alt+F4" 0
-expect_run "Buttons empty" "$(msg hello 2 '')" Information alt+F4 0
+expect_run "Buttons empty" "$(msg hello 2 '')" Information "Return Escape alt+F4" 0
 expect_run "Buttons=OKCANCEL" "$(msg hello 2 OKCANCEL)" Information Escape 0
-expect_run "Buttons=NOIGNORE" "$(msg hello 1 NOIGNORE)" Warning "Escape Return alt+F4" 0
-expect_run "Buttons=ABORTRETRYIGNORE" "$(msg hello 0 ABORTRETRYIGNORE)" Error "Return alt+F4" 0
+expect_run "Buttons=NOIGNORE: No is the cancel button" "$(msg hello 1 NOIGNORE)" Warning Escape 0
+expect_run "Buttons=ABORTRETRYIGNORE: no cancel button" "$(msg hello 0 ABORTRETRYIGNORE)" Error "Escape Return" 0
 
 # ---- Time the program cannot read: the default error box, captioned with the program's title.
 expect_run "Time=25:99" "$(cfg_of '[Message1]\nText=t\nType=2\nDelay=TRUE\nTime=25:99\nButtons=OK\n')" Mivonel Return 1
@@ -95,7 +106,98 @@ long="$WORK/long.cfg"
   head -c 5000000 /dev/zero | tr '\0' 'x'
   printf '\n'
 } >"$long"
-expect_run "5 MB Text line" "$long" Warning "Return alt+F4" 0
+expect_run "5 MB Text line" "$long" Warning Return 0
+
+big="$WORK/big.cfg"
+{
+  printf '[Message1]\nType=2\nDelay=FALSE\nButtons=OK\n'
+  head -c 22000000 /dev/urandom | base64 -w 100
+  printf 'Text=found at the end\n'
+} >"$big"
+expect_run "30 MB file, Text at its end" "$big" Information Return 0
+rm -f "$big" "$long"
+
+# ---- Files read through AT-SPI: the dialog's text as shown, then OK pressed through it.
+# Each run has its own session bus, so that it can run as another user too.
+reader_script=$(readlink -f "$(dirname "$0")/atspi_dump.py")
+# usage: run_reading <mivonel> <argument> <stderr file> <reader> <texts file> <title>, as the user
+# that the command prefix in the array as_user gives; prints the exit status.
+run_reading() {
+  "${as_user[@]}" dbus-run-session -- bash -c '
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    bus=$!
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" "$2" 2>"$3" &
+    app=$!
+    env -u PYTHONPATH -u PYTHONHOME /usr/bin/python3 "$4" --pid "$app" --window "$6" --press OK \
+      >"$5" 2>&1
+    status=timeout
+    for _ in $(seq 200); do
+      if ! kill -0 "$app" 2>/dev/null; then
+        wait "$app" && status=0 || status=$?
+        break
+      fi
+      sleep 0.05
+    done
+    [ "$status" = timeout ] && kill -9 "$app" 2>/dev/null
+    kill "$bus" 2>/dev/null
+    echo "$status"
+  ' _ "$@" 2>/dev/null
+}
+
+# Expects the dialog titled $3 with the one text $4, then status $5; an error (status 1) also as the
+# one line of stderr. $2: the config file; $6 (optional): run as nobody.
+expect_text() {
+  local what=$1 cfg=$2 title=$3 text=$4 status=$5 as_nobody=${6:-} as_user=() bin=$MIVONEL
+  local reader=$reader_script err="$WORK/stderr.$RANDOM" texts="$WORK/texts.$RANDOM"
+  local runtime="$WORK/runtime.$RANDOM"
+  mkdir -m 700 "$runtime"
+  if [ -n "$as_nobody" ]; then
+    bin=$WORK/nobody/mivonel reader=$WORK/nobody/atspi_dump.py
+    chown nobody "$runtime"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups -- env HOME="$WORK/nobody")
+    touch "$err" "$texts" && chown nobody "$err" "$texts"
+  fi
+  local got
+  got=$(XDG_RUNTIME_DIR=$runtime run_reading "$bin" "/c$cfg" "$err" "$reader" "$texts" "$title")
+  local labels
+  labels=$(grep -E '^[0-9]+\|label\|' "$texts" | cut -d'|' -f3- || true)
+  if grep -qE "^0\|(dialog|frame)\|$title\$" "$texts" && [ "$labels" = "$text" ]; then
+    pass "$what: '$title' says $text"
+  else
+    fail "$what: dialog: $(tr '\n' ';' <"$texts")"
+  fi
+  [ "$got" = "$status" ] && pass "$what: status $status" || fail "$what: status $got, expected $status"
+  if [ "$status" = 1 ]; then
+    local line="mivonel: ${text%.}"
+    [ "$(cat "$err")" = "$line" ] && pass "$what: stderr is one line" ||
+      fail "$what: stderr: $(head -c 300 "$err")"
+  fi
+}
+
+# Permissions stop root only through another user; the program and the reader are copied where
+# that user reaches them.
+mkdir -m 755 "$WORK/nobody"
+cp "$MIVONEL" "$reader_script" "$WORK/nobody/"
+chmod 711 "$WORK"
+locked="$WORK/nobody/locked.cfg"
+printf '[Message1]\nText=secret\nType=2\nDelay=FALSE\nButtons=OK\n' >"$locked"
+chmod 000 "$locked"
+if [ "$(id -u)" -eq 0 ]; then
+  expect_text "mode 000, as nobody" "$locked" Mivonel "Unable to read $locked: Permission denied." 1 nobody
+else
+  expect_text "mode 000" "$locked" Mivonel "Unable to read $locked: Permission denied." 1
+fi
+
+fifo="$WORK/fifo.cfg"
+mkfifo "$fifo"
+expect_text "FIFO without a writer" "$fifo" Mivonel "Unable to read $fifo: not a regular file." 1
+expect_text "endless device" /dev/zero Mivonel "Unable to read /dev/zero: not a regular file." 1
+
+sparse="$WORK/sparse.cfg"
+printf '[Message1]\nText=never\nType=2\nDelay=FALSE\nButtons=OK\n' >"$sparse"
+truncate -s 4G "$sparse"
+expect_text "4 GB sparse file" "$sparse" Mivonel "Unable to read $sparse: larger than 32 MiB." 1
+rm -f "$sparse"
 
 huge="$WORK/huge.cfg"
 {
@@ -103,7 +205,16 @@ huge="$WORK/huge.cfg"
   head -c 75000000 /dev/urandom | base64 -w 100
   printf 'Text=found at the end\n'
 } >"$huge"
-expect_run "100 MB file, Text at its end" "$huge" Information Return 0
-rm -f "$huge" "$long"
+expect_text "100 MB file" "$huge" Mivonel "Unable to read $huge: larger than 32 MiB." 1
+rm -f "$huge"
+
+utf16() { # <byte-order mark> <iconv encoding> <text>
+  local f="$WORK/utf16.$2.cfg"
+  { printf "$1"; printf '[Message1]\r\nText=%s\r\nType=2\r\nDelay=FALSE\r\nButtons=OK\r\n' "$3" |
+    iconv -f UTF-8 -t "$2"; } >"$f"
+  echo "$f"
+}
+expect_text "UTF-16 LE" "$(utf16 '\xff\xfe' UTF-16LE 'Grüße, 1 € 😀')" Information "Grüße, 1 € 😀" 0
+expect_text "UTF-16 BE" "$(utf16 '\xfe\xff' UTF-16BE 'Grüße, 1 € 😀')" Information "Grüße, 1 € 😀" 0
 
 finish

@@ -34,6 +34,9 @@ start_display() {
   done
   export QT_QPA_PLATFORM=xcb
   unset QT_SCALE_FACTOR
+  # Qt warns on stderr without one, and stderr must hold the program's own lines only.
+  mkdir -p -m 700 "$WORK/xdg-runtime"
+  export XDG_RUNTIME_DIR=$WORK/xdg-runtime
 }
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -67,6 +70,53 @@ wait_exit() {
   EXIT_STATUS=$?
   set -e
   return 0
+}
+
+# Waits up to $2 seconds (default 10) until window $1 is no longer on the screen.
+wait_gone() {
+  local id=$1 timeout=${2:-10}
+  local end=$(($(date +%s%N) + timeout * 1000000000))
+  while is_viewable "$id"; do
+    [ "$(date +%s%N)" -lt "$end" ] || return 1
+    sleep 0.02
+  done
+}
+
+is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# The window's _NET_WM_USER_TIME: Qt sets it to each key press's time as it reads the press.
+user_time() { xprop -id "$1" _NET_WM_USER_TIME 2>/dev/null | sed -n 's/^.* = //p'; }
+
+# Returns once the program owning the focused window $1 has handled every key sent to it so far;
+# fails when the window went away meanwhile. Each Shift press, which no window of the program acts
+# on, changes the user time once the program has read it. Three of them, each sent after the last
+# was read, lie a full turn of the program's event loop after the keys before them: those keys have
+# been dispatched, and what they asked of the X server (an unmap) was done before the last change.
+keys_handled() {
+  local id=$1 before now i end
+  for i in 1 2 3; do
+    before=$(user_time "$id")
+    [ -n "$before" ] || return 1
+    xdotool key --clearmodifiers shift
+    end=$(($(date +%s%N) + 10 * 1000000000))
+    while :; do
+      now=$(user_time "$id")
+      [ -n "$now" ] && is_viewable "$id" || return 1
+      [ "$now" = "$before" ] || break
+      [ "$(date +%s%N)" -lt "$end" ] || return 1
+      sleep 0.02
+    done
+  done
+}
+
+# Sends keys $2... to window $1 one at a time; each must leave it open.
+keys_leave_open() {
+  local id=$1 key
+  shift
+  for key in "$@"; do
+    key_to "$id" "$key"
+    keys_handled "$id" && is_viewable "$id" || { echo "$key"; return 1; }
+  done
 }
 
 activate() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1"; }

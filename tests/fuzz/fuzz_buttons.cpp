@@ -37,16 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString value = QString::fromUtf8(bytes);
 
+    // Every reading against the reference alone, never against another reading built on it.
     const auto named = keywordsInValue(value);
-    bool any = false;
+    bool anyInReference = false;
     for (std::size_t i = 0; i < ButtonChoices.size(); ++i) {
         const QString keyword = QString::fromLatin1(ButtonChoices[i].keyword);
-        check(named[i] == referenceContains(value, keyword), "keywordsInValue",
+        const bool expected = referenceContains(value, keyword);
+        check(named[i] == expected, "keywordsInValue", value + u' ' + keyword);
+        check(containsKeyword(value, keyword) == expected, "containsKeyword",
               value + u' ' + keyword);
-        check(containsKeyword(value, keyword) == named[i], "containsKeyword", value);
-        any = any || named[i];
+        anyInReference = anyInReference || expected;
     }
-    check(anyKeyword(value) == any, "anyKeyword", value);
+    check(anyKeyword(value) == anyInReference, "anyKeyword", value);
     check(!containsKeyword(value, QString()), "the empty keyword is found", value);
 
     const QString written = buttonsKeywords(named);

@@ -129,5 +129,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Writing the same value again changes nothing.
     check(ini::updateValues(updated, section, {{key, value}}) == updated,
           "a second identical write changed the file", show(updated));
+
+    // Any bytes behind a UTF-16 mark come back exactly, also once a key is written among them.
+    for (const QByteArray& file :
+         {content, QByteArray("\xff\xfe") + content, QByteArray("\xfe\xff") + content}) {
+        ini::FileText text = ini::fromFileBytes(file);
+        check(ini::toFileBytes(text) == file, "a file's bytes changed on the way through",
+              show(file));
+        text.content = ini::updateValues(text.content, section, {{key, value}});
+        const ini::FileText reread = ini::fromFileBytes(ini::toFileBytes(text));
+        check(reread.content == text.content, "a written file reads back differently",
+              show(file) + QStringLiteral("\n-> ") + show(text.content));
+        const auto raw = ini::findValue(reread.content, section, key);
+        check(raw && ini::decodeValue(*raw, reread.encoding) == expected,
+              "the written value reads back differently from the file", show(file));
+    }
     return 0;
 }

@@ -1,0 +1,170 @@
+// Mivonel — what big texts cost the editor's memo and the message dialog.
+//
+// Usage: bench_text <case> <size>, on the offscreen platform; one case per process, so that the
+// peak resident memory is the case's own. Prints one line:
+//   <case> <size> <wall s> <cpu s> <peak RSS MiB> <RSS before MiB> <check>
+// Cases:
+//   memo-lines N    a Text of N carets, turned into line breaks, set into a shown memo, laid out
+//                   and painted, then taken back
+//   memo-paste-lines N  N line breaks pasted into a shown memo, laid out and painted, taken back
+//   memo-word N     a word of N characters pasted into a shown memo, laid out and painted, taken
+//   back dialog-lines N  the message dialog of N line breaks, built, shown and painted dialog-word
+//   N   the message dialog of a word of N characters, built, shown and painted
+// The time runs from the text's arrival to the last paint; building the text itself is not
+// counted, its memory is. check is the size of the text taken back (memo; it must be the whole
+// text) or of the part that the dialog shows.
+#include "definition/codes.h"
+#include "platform/controls.h"
+#include "platform/messagedialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double currentRssMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return 0.0;
+    return static_cast<double>(fields[1].toLongLong()) * 4096.0 / (1024.0 * 1024.0);
+}
+
+// Everything that is pending, paints included.
+void settle(QWidget& widget)
+{
+    QApplication::processEvents();
+    widget.repaint();
+    QApplication::processEvents();
+}
+
+// The editor's memo, at its place's size, in a shown window.
+struct MemoWindow
+{
+    QWidget window;
+    platform::Memo* memo;
+
+    MemoWindow() : memo(new platform::Memo(&window))
+    {
+        window.resize(241, 137);
+        memo->setGeometry(8, 8, 225, 121);
+        window.show();
+        settle(window);
+        memo->setFocus();
+    }
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_text memo-lines|memo-paste-lines|memo-word|dialog-lines|"
+                         "dialog-word N\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return usage();
+    const QByteArray kind = argv[1];
+    const qsizetype size = QByteArray(argv[2]).toLongLong();
+    if (size <= 0)
+        return usage();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const bool lines = kind.endsWith("-lines");
+    if (!lines && !kind.endsWith("-word"))
+        return usage();
+    // What the config file holds: carets, or one word.
+    const QString stored = lines ? QString(size, u'^') : QString(size, u'x');
+
+    qsizetype check = 0;
+    double wall = 0.0;
+    double cpu = 0.0;
+    double before = 0.0;
+    const auto measure = [&](auto&& work) {
+        before = currentRssMiB();
+        const double cpu0 = cpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        work();
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        cpu = cpuSeconds() - cpu0;
+    };
+
+    if (kind.startsWith("memo-")) {
+        MemoWindow w;
+        if (kind == "memo-paste-lines") {
+            QApplication::clipboard()->setText(definition::caretsToLineBreaks(stored));
+            measure([&] {
+                w.memo->paste();
+                settle(w.window);
+                check = w.memo->text().size();
+            });
+        } else if (lines) {
+            measure([&] {
+                w.memo->setText(definition::caretsToLineBreaks(stored));
+                settle(w.window);
+                check = w.memo->text().size();
+            });
+        } else {
+            QApplication::clipboard()->setText(stored);
+            measure([&] {
+                w.memo->paste();
+                settle(w.window);
+                check = w.memo->text().size();
+            });
+        }
+    } else if (kind.startsWith("dialog-")) {
+        const QString text = lines ? definition::caretsToLineBreaks(stored) : stored;
+        measure([&] {
+            platform::MessageDialog dialog(text, platform::DialogKind::Information,
+                                           {platform::DialogButton::OK});
+            dialog.open();
+            settle(dialog);
+            if (const auto* shown = dialog.findChild<QLabel*>(QStringLiteral("text")))
+                check = shown->accessibleName().size();
+            dialog.close();
+        });
+    } else {
+        return usage();
+    }
+    // A memo that lost text would be fast for nothing.
+    const qsizetype expected = lines ? 2 * size : size;
+    if (kind.startsWith("memo-") && check != expected) {
+        std::fprintf(stderr, "bench_text: the memo gave back %lld characters, not %lld\n",
+                     static_cast<long long>(check), static_cast<long long>(expected));
+        return 1;
+    }
+    std::printf("%s %lld %.3f %.3f %.1f %.1f %lld\n", kind.constData(),
+                static_cast<long long>(size), wall, cpu, peakRssMiB(), before,
+                static_cast<long long>(check));
+    return 0;
+}

@@ -1,0 +1,152 @@
+// Mivonel — the end of the program by SIGTERM, SIGINT and SIGHUP, in a child process of the test,
+// and the line that names the message a signal leaves unshown.
+#include "delivery/delaywait.h"
+#include "platform/endsignals.h"
+#include "platform/timeformat.h"
+#include "testsupport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QTest>
+#include <csignal>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Ending
+{
+    QString how; // "exited 143", "killed 10", ...
+    QByteArray stderrText;
+};
+
+// Forks; the child sends its stderr into a pipe, starts from the default actions, ignores
+// ignoredAtStart (0: none), calls endOnSignals with each of notices in turn, raises each of raised
+// in turn and, when still alive, exits with 99.
+Ending runChild(int ignoredAtStart, const QList<QByteArray>& notices, const QList<int>& raised)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {QStringLiteral("no pipe"), {}};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDERR_FILENO);
+        // As a program starts: Qt Test's own crash handlers are not there.
+        for (const int s : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(s, SIG_DFL);
+        if (ignoredAtStart != 0)
+            std::signal(ignoredAtStart, SIG_IGN);
+        for (const QByteArray& notice : notices)
+            platform::endOnSignals(notice);
+        for (const int s : raised)
+            raise(s);
+        _exit(99);
+    }
+    close(fds[1]);
+    QByteArray text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return {QStringLiteral("lost"), text};
+    if (WIFEXITED(status))
+        return {QStringLiteral("exited %1").arg(WEXITSTATUS(status)), text};
+    if (WIFSIGNALED(status))
+        return {QStringLiteral("killed %1").arg(WTERMSIG(status)), text};
+    return {QStringLiteral("stopped"), text};
+}
+
+} // namespace
+
+class tst_EndSignals : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+
+    void ending_data()
+    {
+        QTest::addColumn<int>("ignoredAtStart");
+        QTest::addColumn<QList<QByteArray>>("notices");
+        QTest::addColumn<QList<int>>("raised");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("stderrText");
+        const QByteArray lost("mivonel: ended before the message due at 15:45:00 was shown\n");
+        using Notices = QList<QByteArray>;
+        using Signals = QList<int>;
+        QTest::newRow("SIGTERM while waiting")
+            << 0 << Notices{lost} << Signals{SIGTERM} << "exited 143" << lost;
+        QTest::newRow("SIGINT while waiting")
+            << 0 << Notices{lost} << Signals{SIGINT} << "exited 130" << lost;
+        QTest::newRow("SIGHUP while waiting")
+            << 0 << Notices{lost} << Signals{SIGHUP} << "exited 129" << lost;
+        QTest::newRow("SIGTERM, quiet")
+            << 0 << Notices{QByteArray()} << Signals{SIGTERM} << "exited 143" << QByteArray();
+        QTest::newRow("SIGHUP, quiet")
+            << 0 << Notices{QByteArray()} << Signals{SIGHUP} << "exited 129" << QByteArray();
+        QTest::newRow("wait over: quiet after the notice")
+            << 0 << Notices{lost, QByteArray()} << Signals{SIGINT} << "exited 130" << QByteArray();
+        QTest::newRow("the last notice counts")
+            << 0 << Notices{QByteArray("first\n"), QByteArray("second\n")} << Signals{SIGTERM}
+            << "exited 143" << QByteArray("second\n");
+        QTest::newRow("nohup: SIGHUP stays ignored, SIGTERM ends")
+            << SIGHUP << Notices{lost} << Signals{SIGHUP, SIGTERM} << "exited 143" << lost;
+        QTest::newRow("background job: SIGINT stays ignored")
+            << SIGINT << Notices{lost} << Signals{SIGINT, SIGHUP} << "exited 129" << lost;
+        QTest::newRow("another signal keeps its own action")
+            << 0 << Notices{lost} << Signals{SIGUSR1} << "killed 10" << QByteArray();
+    }
+    void ending()
+    {
+        QFETCH(int, ignoredAtStart);
+        QFETCH(QList<QByteArray>, notices);
+        QFETCH(QList<int>, raised);
+        QFETCH(QString, how);
+        QFETCH(QByteArray, stderrText);
+        const Ending ending = runChild(ignoredAtStart, notices, raised);
+        QCOMPARE(ending.how, how);
+        QCOMPARE(ending.stderrText, stderrText);
+    }
+
+    void lostMessageNotice_data()
+    {
+        QTest::addColumn<QDateTime>("target");
+        QTest::addColumn<bool>("twelveHour");
+        QTest::addColumn<QByteArray>("line");
+        const QDateTime summer(QDate(2026, 6, 1), QTime(13, 45, 0), Qt::UTC);
+        const QDateTime winterNight(QDate(2026, 1, 15), QTime(23, 30, 5), Qt::UTC);
+        QTest::newRow("summer, 24-hour")
+            << summer << false
+            << QByteArray("mivonel: ended before the message due at 15:45:00 was shown\n");
+        QTest::newRow("summer, 12-hour")
+            << summer << true
+            << QByteArray("mivonel: ended before the message due at 3:45:00 PM was shown\n");
+        QTest::newRow("past midnight local, 24-hour")
+            << winterNight << false
+            << QByteArray("mivonel: ended before the message due at 00:30:05 was shown\n");
+        QTest::newRow("past midnight local, 12-hour")
+            << winterNight << true
+            << QByteArray("mivonel: ended before the message due at 12:30:05 AM was shown\n");
+    }
+    void lostMessageNotice()
+    {
+        QFETCH(QDateTime, target);
+        QFETCH(bool, twelveHour);
+        QFETCH(QByteArray, line);
+        const platform::TimeFormat format = twelveHour ? platform::TimeFormat::twelveHourUs()
+                                                       : platform::TimeFormat::twentyFourHour();
+        QCOMPARE(delivery::lostMessageNotice(target, format), line);
+    }
+};
+
+MIVONEL_TEST_APPLESS_MAIN(tst_EndSignals)
+#include "tst_endsignals.moc"
