@@ -26,7 +26,14 @@ add_custom_target(mivonel_docs ALL DEPENDS ${packaging_dir}/mivonel.1.gz ${packa
 install(FILES ${packaging_dir}/${MIVONEL_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${packaging_dir}/mivonel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# The program's licence, then the one of the font built into it.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE mivonel_licence)
+file(READ ${CMAKE_SOURCE_DIR}/resources/fonts/OFL.txt font_licence)
+file(WRITE ${packaging_dir}/copyright
+     "Mivonel\n\n${mivonel_licence}\n"
+     "The program has the Liberation Sans fonts (Regular and Bold, version 2.1.5) built in,\n"
+     "under the SIL Open Font License 1.1:\n\n${font_licence}")
+install(FILES ${packaging_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${packaging_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
@@ -46,16 +53,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MIVONEL_WEBSITE}")
-# The shared libraries the program links come from dpkg-shlibdeps; these it loads or needs at run
-# time without the linker seeing them. The xcb platform plugin is part of libqt6gui6 in Debian,
-# which the link already names.
+# The shared libraries the program links come from dpkg-shlibdeps. The xcb platform plugin, which
+# it loads at run time, is part of libqt6gui6 in Debian, which the link already names; its
+# pictures and font are built in, so no image plugin or font package is needed.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    # the image and icon-engine plugins that draw the SVG pictures
-    "libqt6svg6 (>= 6.4)"
-    # the font the windows are laid out with
-    "fonts-liberation")
-list(JOIN CPACK_DEBIAN_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 find_program(MIVONEL_STRIP NAMES ${CMAKE_STRIP} strip REQUIRED)
 set(CPACK_MIVONEL_STRIP ${MIVONEL_STRIP}) # CPack passes on only CPACK_ settings

@@ -520,13 +520,14 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
     }
 
     // A window manager cuts a title that does not fit beside its buttons, or drops it, and the
-    // title names the kind: the dialog is wide enough for the title in a bold title font beside
-    // four title-bar buttons, with half a button's room on either side of the title.
+    // title names the kind: the dialog is wide enough for the title in a bold title font with
+    // room for four title-bar buttons on either side of it, as a decoration may centre the title
+    // over the whole bar while its buttons take one side (Qt's own on Wayland does).
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     titleFont.setBold(true);
     const int titleBarButton = std::max(titleBar, QFontMetrics(titleFont).height());
     const int titleWidth =
-        QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 5 * titleBarButton;
+        QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 9 * titleBarButton;
     layout->addStrut(std::min(titleWidth, available.width() - frame) - margins.left() -
                      margins.right());
 }
