@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -9,6 +10,22 @@
 #include <ctime>
 
 namespace testsupport {
+
+// Strings without an offset are local times (the binary runs in Europe/Berlin).
+inline QDateTime moment(const QString& iso)
+{
+    const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    Q_ASSERT(parsed.isValid());
+    return parsed;
+}
+
+// The local wall-clock time with the offset in force then, so a row shows which side of a
+// daylight-saving change a moment falls on.
+inline QString localWall(const QDateTime& at)
+{
+    const QDateTime local = at.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
 
 // What the tests rely on, set before Qt or the C library reads it, so that a test binary behaves
 // the same run by hand as under ctest: Berlin time (rows name its daylight-saving days), the C

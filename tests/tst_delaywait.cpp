@@ -16,21 +16,8 @@ namespace {
 
 constexpr double MsPerDay = 86400000.0;
 
-// Strings without an offset are local times (the tests run in Europe/Berlin).
-QDateTime moment(const QString& iso)
-{
-    const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    Q_ASSERT(parsed.isValid());
-    return parsed;
-}
-
-// The local wall-clock time with the offset in force then, so a row shows which side of a
-// daylight-saving change a moment falls on.
-QString localWall(const QDateTime& at)
-{
-    const QDateTime local = at.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
+using testsupport::localWall;
+using testsupport::moment;
 
 double timeOfDay(int h, int m, int s = 0, int ms = 0)
 {

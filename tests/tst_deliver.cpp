@@ -18,21 +18,8 @@ using Type = platform::DialogRecorder::Type;
 
 namespace {
 
-// Strings without an offset are local times (the binary runs in Europe/Berlin).
-QDateTime moment(const QString& iso)
-{
-    const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    Q_ASSERT(parsed.isValid());
-    return parsed;
-}
-
-// The local wall-clock time with the offset in force then, so a row shows which side of a
-// daylight-saving change a moment falls on.
-QString localWall(const QDateTime& at)
-{
-    const QDateTime local = at.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
+using testsupport::localWall;
+using testsupport::moment;
 
 // Once the delivery has begun (begun() is true), sets the test clock to the next of its moments on
 // every tick. After the last it jumps a day on, so that a wait which misses its moment still ends

@@ -2,6 +2,7 @@
 #include "controls.h"
 
 #include "application.h"
+#include "memotext.h"
 #include "textlayout.h"
 #include "timeformat.h"
 
@@ -89,18 +90,10 @@ void Edit::keyPressEvent(QKeyEvent* event)
 namespace {
 
 // What the document shows as a line break: its own marks, and the frame marks U+FDD0 and U+FDD1,
-// which it also takes for breaks (see memoText).
+// which it also takes for breaks.
 bool isSeparator(QChar c)
 {
-    switch (c.unicode()) {
-    case QChar::ParagraphSeparator:
-    case QChar::LineSeparator:
-    case 0xFDD0:
-    case 0xFDD1:
-        return true;
-    default:
-        return false;
-    }
+    return isBreakMark(c.unicode());
 }
 
 // Where Qt breaks a paragraph's lines in the mode that wraps at word boundaries or anywhere, it

@@ -16,12 +16,10 @@ bool holdsAsIs(const QString& text)
             ++i;
             break;
         case u'\n':
-        case 0x2028:
-        case 0x2029:
-        case 0xFDD0:
-        case 0xFDD1:
             return false;
         default:
+            if (isBreakMark(text[i].unicode()))
+                return false;
             break;
         }
     }
@@ -47,14 +45,13 @@ QString memoText(const QString& text)
             result += QLatin1String("\r\n");
             break;
         case u'\n':
-        case 0x2028:
-        case 0x2029:
-        case 0xFDD0:
-        case 0xFDD1:
             result += QLatin1String("\r\n");
             break;
         default:
-            result += QChar(c);
+            if (isBreakMark(c))
+                result += QLatin1String("\r\n");
+            else
+                result += QChar(c);
             break;
         }
     }
