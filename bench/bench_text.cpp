@@ -13,6 +13,7 @@
 // The time runs from the text's arrival to the last paint; building the text itself is not
 // counted, its memory is. check is the size of the text taken back (memo; it must be the whole
 // text) or of the part that the dialog shows.
+#include "cputime.h"
 #include "definition/codes.h"
 #include "platform/controls.h"
 #include "platform/messagedialog.h"
@@ -27,16 +28,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 double peakRssMiB()
 {

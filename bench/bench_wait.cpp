@@ -3,6 +3,7 @@
 // Usage: bench_wait [repeats] [seconds ahead ...]   (defaults: 5 runs each of 0.3, 1 and 2.5 s)
 // Lateness is measured with the system clock at nanosecond resolution against the target; a
 // negative minimum would mean a message shown early.
+#include "cputime.h"
 #include "delivery/delaywait.h"
 
 #include <QCoreApplication>
@@ -15,16 +16,6 @@
 #include <vector>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 double percentile(const std::vector<double>& sorted, double p)
 {
