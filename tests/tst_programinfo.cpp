@@ -72,9 +72,10 @@ private Q_SLOTS:
         QTest::newRow("what the editor is") << QByteArray("opens its editor window");
         QTest::newRow("folder rule") << QByteArray("looked up beside the executable");
         QTest::newRow("status 0") << QByteArray("Exit status: 0 after the message was shown");
-        QTest::newRow("status 1") << QByteArray("; 1 after\nan error of the program's own");
+        QTest::newRow("status 1") << QByteArray(
+            "; 1 after\nan error (illegal command line, a missing or unreadable file");
         QTest::newRow("signal status")
-            << QByteArray("128 + the\nsignal's number when SIGTERM, SIGINT or SIGHUP ends it");
+            << QByteArray("128 + the signal's number when SIGTERM,\nSIGINT or SIGHUP ends it");
         QTest::newRow("man page") << QByteArray("man mivonel\n");
     }
     void helpTells()

@@ -27,9 +27,10 @@ constexpr const char HelpText[] =
     "closed. A name without a folder is looked up beside the executable.\n"
     "\n"
     "Exit status: 0 after the message was shown or the editor was left; 1 after\n"
-    "an error of the program's own (illegal command line, missing file, bad Type,\n"
-    "unreadable Time), which is also written to standard error; 128 + the\n"
-    "signal's number when SIGTERM, SIGINT or SIGHUP ends it.\n"
+    "an error (illegal command line, a missing or unreadable file, bad Type, a\n"
+    "Time that cannot be read, or any other error box of the command line), which\n"
+    "is also written to standard error; 128 + the signal's number when SIGTERM,\n"
+    "SIGINT or SIGHUP ends it.\n"
     "\n"
     "More in the manual page mivonel(1): man mivonel\n";
 
