@@ -125,6 +125,12 @@ void Application::terminate(int exitStatus)
         m_loop->exit(m_exitStatus);
 }
 
+void Application::endWithError(const QString& message)
+{
+    writeErrorLine(message);
+    terminate(1);
+}
+
 void Application::processMessages()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -151,10 +157,8 @@ void reportException(const QString& message)
         return;
     }
     Application& app = Application::instance();
-    if (app.unattended()) {
-        writeErrorLine(message);
-        app.terminate(1);
-    }
+    if (app.unattended())
+        app.endWithError(message);
     try {
         app.showException(message);
     } catch (...) {

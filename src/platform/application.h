@@ -53,6 +53,9 @@ public:
     void setUnattended(bool unattended) { m_unattended = unattended; }
     bool unattended() const { return m_unattended; }
 
+    // An error the program ends on: its one stderr line, then terminate(1).
+    void endWithError(const QString& message);
+
 private:
     QString m_title;
     QString m_firstArgument;

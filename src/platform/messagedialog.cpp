@@ -89,7 +89,7 @@ std::optional<DialogButton> cancelButton(DialogButtonSet buttons)
     return std::nullopt;
 }
 
-QString displayedText(const QString& text)
+QString displayedText(const QString& text, QList<int>* marked)
 {
     // The same walk as Qt's mnemonic handling when it draws: an "&" drops out and the next
     // character stays, whatever it is; a final "&" marks nothing.
@@ -99,6 +99,8 @@ QString displayedText(const QString& text)
         if (text[i] == u'&') {
             if (++i == text.size())
                 break;
+            if (marked && text[i] != u'&')
+                marked->append(int(result.size()));
         }
         result.append(text[i]);
     }
@@ -109,23 +111,13 @@ MessageTextLayout::MessageTextLayout(const QString& text, const QFont& font, int
                                      int maxHeight)
     : m_font(font)
 {
-    // The "&" walk of displayedText; CR shows as a blank.
-    QString shown;
-    shown.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QChar c = text[i];
-        if (c == u'&') {
-            if (++i == text.size())
-                break;
-            c = text[i];
-            if (c != u'&')
-                m_underlined.append(int(shown.size()));
-        }
+    // Line feeds start new lines within the one paragraph; CR shows as a blank.
+    QString shown = displayedText(text, &m_underlined);
+    for (QChar& c : shown) {
         if (c == u'\n')
             c = QChar(QChar::LineSeparator);
         else if (c == u'\r')
             c = u' ';
-        shown.append(c);
     }
 
     const QFontMetricsF fm(font);

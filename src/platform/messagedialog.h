@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
@@ -73,7 +74,8 @@ std::optional<DialogButton> defaultButton(DialogButtonSet buttons);
 // Cancel, else No, else OK.
 std::optional<DialogButton> cancelButton(DialogButtonSet buttons);
 // The text as the dialog shows it: "&" removed before the character it marks, "&&" shown as "&".
-QString displayedText(const QString& text);
+// marked, when given, gets the positions in the result of the characters an "&" marks.
+QString displayedText(const QString& text, QList<int>* marked = nullptr);
 
 // A message text laid out as the dialog shows it: lines no wider than width, wrapped at word
 // boundaries and inside a word wider than a line, so that every character shows; tabs expanded;

@@ -183,10 +183,8 @@ std::array<QCheckBox*, 9> TfrmMain::buttonChecks() const
 
 void TfrmMain::reportError(const QString& text, bool endProgram)
 {
-    if (endProgram) {
-        platform::writeErrorLine(text);
-        Application::instance().terminate(1);
-    }
+    if (endProgram)
+        Application::instance().endWithError(text);
     platform::DialogService::current().showError(text);
 }
 
@@ -303,6 +301,14 @@ definition::EditorState TfrmMain::currentState()
     return FCommandLineMode ? FDefinition : editorState();
 }
 
+void TfrmMain::setCurrentState(const EditorState& state)
+{
+    if (FCommandLineMode)
+        FDefinition = state;
+    else
+        showState(state);
+}
+
 int TfrmMain::MessageTypeCode()
 {
     return messageTypeCode(currentState());
@@ -347,10 +353,7 @@ void TfrmMain::LoadConfig(bool startTimer)
     if (typeError && !FCommandLineMode)
         return;
     FDialogButtons = buttons;
-    if (FCommandLineMode)
-        FDefinition = state;
-    else
-        showState(state);
+    setCurrentState(state);
     if (startTimer)
         Timer2->setEnabled(true);
 }
@@ -359,21 +362,21 @@ void TfrmMain::SelectMessageType(int code)
 {
     EditorState state = currentState();
     definition::selectMessageType(state, code, [this] { reportError(TypeErrorText, true); });
-    FCommandLineMode ? void(FDefinition = state) : showState(state);
+    setCurrentState(state);
 }
 
 void TfrmMain::ApplyButtonsText(const QString& value)
 {
     EditorState state = currentState();
     definition::applyButtonsText(state, FDialogButtons, value);
-    FCommandLineMode ? void(FDefinition = state) : showState(state);
+    setCurrentState(state);
 }
 
 void TfrmMain::ClearButtonChecks()
 {
     EditorState state = currentState();
     definition::clearButtonChecks(state);
-    FCommandLineMode ? void(FDefinition = state) : showState(state);
+    setCurrentState(state);
 }
 
 // ---- Delivery

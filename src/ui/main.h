@@ -94,7 +94,9 @@ private:
     void buildControls();
     void bindHandlers();
     void reportError(const QString& text, bool endProgram);
+    // The definition where this mode holds it: the value from the command line, else the controls.
     definition::EditorState currentState();
+    void setCurrentState(const definition::EditorState& state);
     std::array<QCheckBox*, 9> buttonChecks() const; // in the table order of the choices
     void prepareMessage();
 
