@@ -92,7 +92,7 @@ start_app "/c$WORK/installed.cfg"
 if id=$(wait_window Information 15); then
   pass "the message appears"
   shot package-message
-  key_to "$id" Return
+  message_key_to "$id" Return
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "ends with status 0 when closed" || fail "status $EXIT_STATUS"
   [ ! -s "$APP_ERR" ] || fail "stderr: $(cat "$APP_ERR")"

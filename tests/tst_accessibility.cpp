@@ -1,5 +1,6 @@
 // Mivonel — accessible names: the generic rules, and the windows a screen reader user meets.
 #include "platform/accessibility.h"
+#include "platform/dialogs.h"
 #include "platform/messagedialog.h"
 #include "testsupport.h"
 #include "ui/main.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 using testsupport::AppFixture;
 
@@ -235,6 +237,31 @@ private Q_SLOTS:
         for (QLabel* label : dialog.findChildren<QLabel*>())
             texts.append(accessibleName(label));
         QVERIFY2(texts.contains(QStringLiteral("Hello reader")), qPrintable(texts.join(u'|')));
+    }
+
+    // The default error box is read as the message is: an alert described by its text.
+    void exceptionBoxIsAnAlert()
+    {
+        AppFixture fixture;
+        platform::DialogService real;
+        QAccessible::Role role = QAccessible::NoRole;
+        QString name;
+        QString description;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(iface);
+            role = iface->role();
+            name = iface->text(QAccessible::Name);
+            description = iface->text(QAccessible::Description);
+            box->close();
+        });
+        real.exceptionBox(QStringLiteral("Mivonel"),
+                          QStringLiteral("Unable to write to /tmp/R&D\r\nnotes.cfg."));
+        QCOMPARE(role, QAccessible::AlertMessage);
+        QCOMPARE(name, QStringLiteral("Mivonel"));
+        QCOMPARE(description, QStringLiteral("Unable to write to /tmp/R&D\nnotes.cfg."));
     }
 
 private:

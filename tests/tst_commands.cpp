@@ -156,6 +156,7 @@ private Q_SLOTS:
         QCOMPARE(shown[0].text, QStringLiteral("a^b")); // the editor shows a caret as typed
         QCOMPARE(shown[0].kind, platform::DialogKind::Warning);
         QCOMPARE(shown[0].buttons.bits(), quint16(1279));
+        QCOMPARE(shown[0].arrival, platform::Arrival::Asked);
         QVERIFY(e.form.isVisible());
         QVERIFY(!e.fixture.app().terminated());
     }
@@ -171,6 +172,8 @@ private Q_SLOTS:
         const auto shown = e.fixture.recorder.ofType(Type::Message);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QString());
+        // Delivered with no delay, it still comes over what the user turns to next.
+        QCOMPARE(shown[0].arrival, platform::Arrival::Unasked);
         QVERIFY(hiddenWhileShown);
         QVERIFY(e.fixture.app().terminated());
         QCOMPARE(e.fixture.app().exitStatus(), 0);

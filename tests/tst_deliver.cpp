@@ -146,6 +146,7 @@ private Q_SLOTS:
         const auto messages = e.fixture.recorder.ofType(Type::Message);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, QStringLiteral("due"));
+        QCOMPARE(messages[0].arrival, platform::Arrival::Unasked);
         QCOMPARE(shown.at, shownAt);
         QCOMPARE(shown.afterStep, afterStep);
         QVERIFY(shown.editorHidden);
@@ -215,6 +216,7 @@ private Q_SLOTS:
         QTRY_COMPARE(fixture.recorder.ofType(Type::Message).size(), 1);
         QCOMPARE(fixture.recorder.entries.size(), 1);
         QCOMPARE(fixture.recorder.entries[0].text, QStringLiteral("due"));
+        QCOMPARE(fixture.recorder.entries[0].arrival, platform::Arrival::Unasked);
         QCOMPARE(shown.at, shownAt);
         QCOMPARE(shown.afterStep, afterStep);
         QVERIFY(shown.editorHidden);

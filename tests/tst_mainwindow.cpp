@@ -198,6 +198,8 @@ private Q_SLOTS:
             QCOMPARE(shown[0].text,
                      error.contains(QStringLiteral("%1")) ? error.arg(dir.path()) : error);
             QCOMPARE(shown[0].kind, platform::DialogKind::Error);
+            // The error answers the start at once: it is no message that comes unasked.
+            QCOMPARE(shown[0].arrival, platform::Arrival::Asked);
             QVERIFY(fixture.app().terminated());
             QCOMPARE(fixture.app().exitStatus(), 1);
         }

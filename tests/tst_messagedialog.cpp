@@ -1,9 +1,11 @@
 // Mivonel — the standard message dialog: buttons and keys, title and icon, how the text is shown.
+#include "platform/clock.h"
 #include "platform/messagedialog.h"
 #include "testsupport.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -74,6 +76,39 @@ void pressKey(MessageDialog& dialog, Qt::Key key)
 {
     QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
     QTest::keyClick(target, key);
+}
+
+// Runs one step of a key script on a shown dialog, through its window as the system delivers keys:
+// "Return" or "Alt+N" clicks a key, "+Space" presses it, "-Space" releases it, "*Return" sends a
+// press that the keyboard repeats, "mouse OK" clicks a button with the mouse.
+void runStep(MessageDialog& dialog, const QString& step)
+{
+    if (step.startsWith(QLatin1String("mouse "))) {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == step.mid(6))
+                QTest::mouseClick(button, Qt::LeftButton);
+        return;
+    }
+    const QChar how = step.front();
+    const bool plain = how != u'+' && how != u'-' && how != u'*';
+    const QString name = plain ? step : step.mid(1);
+    const QKeyCombination combination = name == QLatin1String("Shift")
+                                            ? QKeyCombination(Qt::Key_Shift)
+                                            : QKeySequence::fromString(name)[0];
+    const Qt::Key key = combination.key();
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    QString text;
+    if (key == Qt::Key_Space)
+        text = QStringLiteral(" ");
+    else if (key == Qt::Key_Return)
+        text = QStringLiteral("\r");
+    else if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        text = QChar(u'a' + (key - Qt::Key_A));
+    QWindow* window = dialog.windowHandle();
+    if (plain)
+        QTest::keyClick(window, key, modifiers);
+    else
+        QTest::simulateEvent(window, how != u'-', key, modifiers, text, how == u'*', 1);
 }
 
 QSize availableSize()
@@ -298,6 +333,126 @@ private Q_SLOTS:
         QCOMPARE(code(dialog.pressed()), expected);
     }
 
+    // A message that comes unasked holds back the keys typed on into it; the steps are "<ms after
+    // it appeared> <step>" (runStep).
+    void unaskedHoldsBackTyping_data()
+    {
+        QTest::addColumn<bool>("unasked");
+        QTest::addColumn<QList<int>>("buttons");
+        QTest::addColumn<int>("activatedAt"); // ms: when it gets the keyboard
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("closedBy");
+        QTest::addColumn<int>("closedAt"); // ms of the step that closed it
+        const int Yes = 0, No = 1, OK = 2, Cancel = 3, open = kStaysOpen;
+        const QList<int> ok{OK};
+        const QList<int> yesNo{Yes, No};
+        QTest::newRow("a key as it appears is held back")
+            << true << ok << 0 << QStringList{"0 Return"} << open << -1;
+        QTest::newRow("a key 0.699 s after it appeared is held back")
+            << true << ok << 0 << QStringList{"699 Return"} << open << -1;
+        QTest::newRow("Return 0.7 s after it appeared presses OK")
+            << true << ok << 0 << QStringList{"700 Return"} << OK << 700;
+        QTest::newRow("typing on never answers it")
+            << true << ok << 0
+            << QStringList{"100 H",      "250 Space", "400 Return", "550 Space",  "700 Escape",
+                           "850 Return", "1000 O",    "1150 K",     "1300 Return"}
+            << open << -1;
+        QTest::newRow("each key held back restarts the pause")
+            << true << ok << 0
+            << QStringList{"300 Space", "999 Return", "1698 Return", "2398 Return"} << OK << 2398;
+        QTest::newRow("a key let through does not restart it")
+            << true << yesNo << 0 << QStringList{"800 Tab", "810 Return"} << No << 810;
+        QTest::newRow("an access key is held back")
+            << true << yesNo << 0 << QStringList{"300 Alt+N", "600 Alt+Y"} << open << -1;
+        QTest::newRow("an access key after a pause answers it")
+            << true << yesNo << 0 << QStringList{"300 Alt+N", "1000 Alt+N"} << No << 1000;
+        QStringList held;
+        for (int at = 30; at <= 900; at += 30)
+            held << QStringLiteral("%1 *Return").arg(at);
+        held << QStringLiteral("930 -Return") << QStringLiteral("1600 Return");
+        QTest::newRow("a key held down from before repeats unseen")
+            << true << ok << 0 << held << OK << 1600;
+        QTest::newRow("its first repeat after the pause is held back too")
+            << true << ok << 0 << QStringList{"800 *Return", "830 *Return", "860 -Return"} << open
+            << -1;
+        QTest::newRow("Space pressed in the pause, released after it")
+            << true << ok << 0 << QStringList{"600 +Space", "800 -Space"} << open << -1;
+        QTest::newRow("Space pressed and released after the pause")
+            << true << ok << 0 << QStringList{"800 +Space", "850 -Space"} << OK << 850;
+        QTest::newRow("a key pressed after the pause repeats")
+            << true << QList<int>{Yes, No, Cancel} << 0
+            << QStringList{"800 +Tab", "830 *Tab", "840 -Tab", "850 Return"} << Cancel << 850;
+        QTest::newRow("modifier keys alone do not restart the pause")
+            << true << ok << 0 << QStringList{"300 Shift", "600 Shift", "700 Return"} << OK << 700;
+        QTest::newRow("a clock set back counts as no pause")
+            << true << ok << 0 << QStringList{"-5000 Return", "-4300 Return"} << OK << -4300;
+        QTest::newRow("the pause counts from when it gets the keyboard")
+            << true << ok << 500 << QStringList{"1000 Return", "1700 Return"} << OK << 1700;
+        QTest::newRow("the mouse is never held back")
+            << true << ok << 0 << QStringList{"0 mouse OK"} << OK << 0;
+        QTest::newRow("a message asked for answers at once")
+            << false << ok << 0 << QStringList{"0 Return"} << OK << 0;
+        QTest::newRow("asked for, an access key at once")
+            << false << yesNo << 0 << QStringList{"0 Alt+N"} << No << 0;
+    }
+    void unaskedHoldsBackTyping()
+    {
+        QFETCH(bool, unasked);
+        QFETCH(QList<int>, buttons);
+        QFETCH(int, activatedAt);
+        QFETCH(QStringList, steps);
+        QFETCH(int, closedBy);
+        QFETCH(int, closedAt);
+        const QDateTime appeared(QDate(2026, 5, 12), QTime(10, 0));
+        platform::TestClock clock(appeared);
+        platform::ScopedClock scoped(clock);
+        MessageDialog dialog(QStringLiteral("Due now"), DialogKind::Information, setOf(buttons));
+        dialog.setArrival(unasked ? platform::Arrival::Unasked : platform::Arrival::Asked);
+        dialog.open();
+        clock.set(appeared.addMSecs(activatedAt));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        std::optional<int> closedAfter;
+        for (const QString& step : steps) {
+            const int at = step.section(u' ', 0, 0).toInt();
+            clock.set(appeared.addMSecs(at));
+            runStep(dialog, step.section(u' ', 1));
+            // An access key clicks its button a moment later, holding it down meanwhile.
+            if (!step.section(u' ', 1).startsWith(u'+'))
+                QTRY_VERIFY(std::none_of(buttons.begin(), buttons.end(), [&dialog](int b) {
+                    return dialog.button(DialogButton(b))->isDown();
+                }));
+            if (!dialog.isVisible()) {
+                closedAfter = at;
+                break;
+            }
+        }
+        QCOMPARE(closedAfter.value_or(-1), closedAt);
+        QCOMPARE(closedAfter ? code(dialog.pressed()) : kStaysOpen, closedBy);
+        dialog.close();
+    }
+
+    // Over the window the user works in, and asking for attention there until it gets the focus.
+    void unaskedStaysOnTop_data()
+    {
+        QTest::addColumn<bool>("unasked");
+        QTest::newRow("unasked") << true;
+        QTest::newRow("asked for") << false;
+    }
+    void unaskedStaysOnTop()
+    {
+        QFETCH(bool, unasked);
+        MessageDialog dialog(QStringLiteral("Due now"), DialogKind::Information,
+                             {DialogButton::OK});
+        dialog.setArrival(unasked ? platform::Arrival::Unasked : platform::Arrival::Asked);
+        QCOMPARE(bool(dialog.windowFlags() & Qt::WindowStaysOnTopHint), unasked);
+        // The rest of the dialog's flags are kept.
+        QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(dialog.windowType(), Qt::Dialog);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.close();
+    }
+
     void helpKeepsTheDialogOpen()
     {
         MessageDialog dialog(QStringLiteral("Text"), DialogKind::Information,
@@ -476,15 +631,33 @@ private Q_SLOTS:
         QCOMPARE(platform::displayedText(text), shown);
     }
 
+    // An alert, as a standard message box is, so a screen reader reads it whole as it appears:
+    // named by its title, described by its text as displayed, with plain line breaks.
+    void screenReaderReadsTheDialog_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("markup, access keys, CR LF") << "Save <b>now</b>?\r\nFile & folder, R&&D"
+                                                    << "Save <b>now</b>?\nFile  folder, R&D";
+        QTest::newRow("line feeds") << "Due now\n\nsecond line"
+                                    << "Due now\n\nsecond line";
+        QTest::newRow("a CR alone shows as a blank") << "Due\rnow"
+                                                     << "Due now";
+        QTest::newRow("no text") << ""
+                                 << "";
+    }
     void screenReaderReadsTheDialog()
     {
-        const QString text = QStringLiteral("Save <b>now</b>?\r\nFile & folder, R&&D");
+        QFETCH(QString, text);
+        QFETCH(QString, read);
         MessageDialog dialog(text, DialogKind::Confirmation,
                              {DialogButton::Yes, DialogButton::NoToAll});
         dialog.open();
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dialog);
         QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::AlertMessage);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Confirm"));
+        QCOMPARE(window->text(QAccessible::Description), read);
         QStringList statics;
         QStringList buttons;
         for (int i = 0; i < window->childCount(); ++i) {
@@ -494,7 +667,7 @@ private Q_SLOTS:
             else if (child->role() == QAccessible::PushButton)
                 buttons << child->text(QAccessible::Name);
         }
-        QCOMPARE(statics, QStringList{QStringLiteral("Save <b>now</b>?\r\nFile  folder, R&D")});
+        QCOMPARE(statics, QStringList{read});
         QCOMPARE(buttons, (QStringList{"Yes", "No to All"}));
         dialog.close();
     }
@@ -589,7 +762,9 @@ private Q_SLOTS:
         // Only a part, bounded by the screen, was laid out and is read out.
         const QString read = textArea(dialog)->accessibleName();
         QVERIFY(read.size() < 200'000);
-        QVERIFY(text.startsWith(read.left(100)));
+        QVERIFY(QString(text)
+                    .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                    .startsWith(read.left(100)));
         if (!alsoShown.isEmpty())
             QVERIFY(read.contains(alsoShown));
         dialog.close();

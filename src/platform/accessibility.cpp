@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -20,6 +21,14 @@ namespace {
 
 // The name last given, so that a name the program sets itself is never replaced.
 constexpr char kGivenName[] = "mivonelGivenAccessibleName";
+constexpr char kAlert[] = "mivonelAlert";
+
+QAccessibleInterface* alertInterface(const QString&, QObject* object)
+{
+    if (object && object->isWidgetType() && object->property(kAlert).toBool())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+    return nullptr;
+}
 
 bool isControl(const QWidget* w)
 {
@@ -93,6 +102,16 @@ void nameChildren(QWidget* parent, HintFollower* follower)
 }
 
 } // namespace
+
+void readAsAlert(QWidget* window)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(alertInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    window->setProperty(kAlert, true);
+}
 
 void nameForAccessibility(QWidget* root)
 {

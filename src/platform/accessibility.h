@@ -12,4 +12,10 @@ namespace platform {
 // windows of their own below root are not entered.
 void nameForAccessibility(QWidget* root);
 
+// Makes window an alert to assistive technology, as a standard message box is: a screen reader
+// reads an alert whole as it appears, where it reads a dialog's labels only when they look like
+// sentences. Its name stays its title; its description, set by its owner, tells its message.
+// Called before anything asks for the window's accessible interface.
+void readAsAlert(QWidget* window);
+
 } // namespace platform

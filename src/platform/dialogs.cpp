@@ -36,9 +36,11 @@ QWidget* ownerWindow()
 class RealPreparedMessage final : public PreparedMessage
 {
 public:
-    RealPreparedMessage(const QString& text, DialogKind kind, DialogButtonSet buttons)
+    RealPreparedMessage(const QString& text, DialogKind kind, DialogButtonSet buttons,
+                        Arrival arrival)
         : m_dialog(new MessageDialog(text, kind, buttons, ownerWindow()))
     {
+        m_dialog->setArrival(arrival);
         m_dialog->ensurePolished();
         m_dialog->adjustSize();
     }
@@ -97,9 +99,10 @@ std::optional<QString> runFileDialog(const FileDialogOptions& options, QFileDial
 } // namespace
 
 std::unique_ptr<PreparedMessage> DialogService::prepareMessage(const QString& text, DialogKind kind,
-                                                               DialogButtonSet buttons)
+                                                               DialogButtonSet buttons,
+                                                               Arrival arrival)
 {
-    return std::make_unique<RealPreparedMessage>(text, kind, buttons);
+    return std::make_unique<RealPreparedMessage>(text, kind, buttons, arrival);
 }
 
 void DialogService::exceptionBox(const QString& title, const QString& message)
@@ -131,10 +134,12 @@ void DialogService::setCurrent(DialogService* service)
     g_service = service;
 }
 
-std::unique_ptr<PreparedMessage>
-DialogRecorder::prepareMessage(const QString& text, DialogKind kind, DialogButtonSet buttons)
+std::unique_ptr<PreparedMessage> DialogRecorder::prepareMessage(const QString& text,
+                                                                DialogKind kind,
+                                                                DialogButtonSet buttons,
+                                                                Arrival arrival)
 {
-    Entry entry{Type::Message, text, kind, buttons, {}, {}};
+    Entry entry{Type::Message, text, kind, buttons, {}, {}, arrival};
     return std::make_unique<RecordedMessage>(*this, std::move(entry));
 }
 

@@ -37,12 +37,13 @@ class DialogService
 public:
     virtual ~DialogService() = default;
 
-    virtual std::unique_ptr<PreparedMessage> prepareMessage(const QString& text, DialogKind kind,
-                                                            DialogButtonSet buttons);
+    virtual std::unique_ptr<PreparedMessage>
+    prepareMessage(const QString& text, DialogKind kind, DialogButtonSet buttons, Arrival arrival);
+    // A message the user asked for.
     std::optional<DialogButton> showMessage(const QString& text, DialogKind kind,
                                             DialogButtonSet buttons)
     {
-        return prepareMessage(text, kind, buttons)->exec();
+        return prepareMessage(text, kind, buttons, Arrival::Asked)->exec();
     }
     // The error dialog: kind Error, OK only.
     void showError(const QString& text)
@@ -75,10 +76,12 @@ public:
         DialogButtonSet buttons;
         QString title; // exception box caption
         FileDialogOptions fileOptions;
+        Arrival arrival = Arrival::Asked;
     };
 
     std::unique_ptr<PreparedMessage> prepareMessage(const QString& text, DialogKind kind,
-                                                    DialogButtonSet buttons) override;
+                                                    DialogButtonSet buttons,
+                                                    Arrival arrival) override;
     void exceptionBox(const QString& title, const QString& message) override;
     std::optional<QString> openFile(const FileDialogOptions& options) override;
     std::optional<QString> saveFile(const FileDialogOptions& options) override;

@@ -4,6 +4,8 @@
 // empty set and closes on Esc without a cancel button, none of which the message may do.
 #include "messagedialog.h"
 
+#include "accessibility.h"
+#include "clock.h"
 #include "placement.h"
 #include "style.h"
 #include "textlayout.h"
@@ -18,10 +20,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextLayout>
+#include <QTimer>
 #include <QtMath>
 #include <algorithm>
 
@@ -176,6 +180,8 @@ void MessageTextLayout::draw(QPainter& painter) const
 namespace {
 
 constexpr int kButtonCount = 11;
+// How long a window manager may take to give a new window the focus before it counts as refused.
+constexpr int kFocusWaitMs = 500;
 
 // Layout treats CR as a space, so it belongs to the blanks.
 bool isBlank(QChar c)
@@ -304,6 +310,16 @@ QString visiblePart(const QString& text, const CutLimits& limits)
     return out;
 }
 
+// What a screen reader gets of the text as displayed: each line break one line feed, and a CR
+// that stands alone a space, as it shows as a blank.
+QString readableText(const QString& displayed)
+{
+    QString result = displayed;
+    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    result.replace(u'\r', u' ');
+    return result;
+}
+
 // The message text. A QLabel so that a screen reader meets it as static text; it draws itself,
 // as plain text with the "&" rule, and lays out only the part that can show.
 class MessageText final : public QLabel
@@ -355,12 +371,16 @@ private:
         const CutLimits limits{m_maxSize.height() / std::max(1, fm.lineSpacing()) + 2,
                                wrapWidth() / narrowest + 1};
         m_shown = visiblePart(m_text, limits);
+        provideGlyphs(font(), m_shown);
         // Lines below the area could differ from the whole text's: the cut shortens the last
         // word kept, which may then fit a line the whole word did not.
         m_layout =
             std::make_unique<MessageTextLayout>(m_shown, font(), wrapWidth(), m_maxSize.height());
         m_size = m_layout->size().boundedTo(m_maxSize).expandedTo(QSize(0, 0));
-        setAccessibleName(displayedText(m_shown));
+        const QString readable = readableText(displayedText(m_shown));
+        setAccessibleName(readable);
+        // The dialog is read as an alert, and an alert by its description.
+        parentWidget()->setAccessibleDescription(readable);
         updateGeometry();
         update();
     }
@@ -393,6 +413,114 @@ protected:
     }
 };
 
+// Holds back the keys that reach a window while the user is still typing at what had the keyboard
+// before it. Installed on the window and every widget in it, as a key goes to the focused one.
+class KeyGuard final : public QObject
+{
+public:
+    static constexpr qint64 kQuietMs = 700;
+
+    explicit KeyGuard(QWidget* window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+        for (QWidget* w : window->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (watched == m_window)
+                m_quietFrom = Clock::current().now();
+            break;
+        case QEvent::WindowActivate:
+            // A window manager may map it, or hand it the keyboard, a while after it was shown.
+            if (watched == m_window && !m_activated) {
+                m_activated = true;
+                m_quietFrom = Clock::current().now();
+            }
+            break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (!admits(*static_cast<QKeyEvent*>(event))) {
+                // An accepted override keeps the shortcut map from acting on the press.
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static bool isModifier(int key)
+    {
+        switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_Mode_switch:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The physical key where the system names it: its symbol may change between press and release
+    // (Shift let go first).
+    static quint64 keyOf(const QKeyEvent& e)
+    {
+        return e.nativeScanCode() ? e.nativeScanCode() : (quint64(1) << 32) | quint32(e.key());
+    }
+
+    // A press is looked at twice, as the override that may turn it into a shortcut and as the
+    // press itself; both looks give the same answer, as an ignored key restarts the quiet time.
+    bool admits(const QKeyEvent& e)
+    {
+        if (isModifier(e.key()))
+            return true;
+        const quint64 key = keyOf(e);
+        if (e.type() == QEvent::KeyRelease) {
+            if (!m_down.contains(key))
+                return false;
+            if (!e.isAutoRepeat())
+                m_down.remove(key);
+            return true;
+        }
+        const QDateTime now = Clock::current().now();
+        // A key held since before the window appeared repeats unseen; a clock set back counts as
+        // no pause.
+        const bool admitted =
+            e.isAutoRepeat() ? m_down.contains(key) : m_quietFrom.msecsTo(now) >= kQuietMs;
+        if (admitted) {
+            m_down.insert(key);
+            return true;
+        }
+        m_quietFrom = now;
+        return false;
+    }
+
+    QWidget* m_window;
+    QDateTime m_quietFrom;
+    bool m_activated = false;
+    // Keys whose press was let through and not yet released.
+    QSet<quint64> m_down;
+};
+
 QStyle::StandardPixmap iconOf(DialogKind kind)
 {
     switch (kind) {
@@ -415,12 +543,21 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
                              QWidget* parent, const QString& title)
     : QDialog(parent), m_set(buttons), m_screen(parent ? parent->screen() : screen())
 {
+    readAsAlert(this);
     setWindowTitle(title.isNull() ? dialogTitle(kind, QCoreApplication::applicationName()) : title);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
-    setFont(QApplication::font("QMessageBox"));
+    // The title too, where the window is decorated by Qt itself. The text is looked at as it is
+    // laid out, in the part that shows.
+    const QFont font = QApplication::font("QMessageBox");
+    QString captions = windowTitle();
+    for (int i = 0; i < kButtonCount; ++i)
+        if (buttons.contains(DialogButton(i)))
+            captions += buttonCaption(DialogButton(i));
+    provideGlyphs(font, captions);
+    setFont(font);
     centreOnScreen(this, m_screen);
 
     const QFontMetrics fm = fontMetrics();
@@ -530,6 +667,14 @@ QPushButton* MessageDialog::button(DialogButton b) const
     return i < kButtonCount ? m_buttons[i] : nullptr;
 }
 
+void MessageDialog::setArrival(Arrival arrival)
+{
+    m_arrival = arrival;
+    setWindowFlag(Qt::WindowStaysOnTopHint, arrival == Arrival::Unasked);
+    if (arrival == Arrival::Unasked && !m_keyGuard)
+        m_keyGuard = new KeyGuard(this);
+}
+
 void MessageDialog::press(DialogButton b)
 {
     // Help would ask for help on context 0; with no help file nothing happens.
@@ -571,6 +716,13 @@ void MessageDialog::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     m_pressed.reset();
+    // Where focus-stealing prevention keeps the keyboard with the window the user works in, the
+    // message, above it, asks for attention (its taskbar entry flashes) until it is activated.
+    if (m_arrival == Arrival::Unasked)
+        QTimer::singleShot(kFocusWaitMs, this, [this] {
+            if (isVisible() && !isActiveWindow())
+                QApplication::alert(this);
+        });
 }
 
 } // namespace platform

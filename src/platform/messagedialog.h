@@ -64,6 +64,10 @@ private:
     quint16 m_bits = 0;
 };
 
+// How a message comes to the screen: asked for there and then (Preview, an error box), or unasked,
+// when it is due, over whatever the user is doing.
+enum class Arrival : quint8 { Asked, Unasked };
+
 // The kind's title ("Warning", "Error", "Information", "Confirm"; Custom: appTitle).
 QString dialogTitle(DialogKind kind, const QString& appTitle);
 // "&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All",
@@ -113,6 +117,14 @@ public:
     std::optional<DialogButton> pressed() const { return m_pressed; }
     QPushButton* button(DialogButton b) const;
 
+    // Set before it is shown. A message that comes unasked stays above the other windows, asks
+    // for attention where the window manager does not give it the focus, and lets no key typed on
+    // into it answer it: a key press (a shortcut, an access key) counts only once 0.7 s have passed
+    // since it appeared, got the keyboard, or ignored a key; a key released or repeated counts only
+    // when its press did. Modifier keys alone, and the mouse, are never held back.
+    void setArrival(Arrival arrival);
+    Arrival arrival() const { return m_arrival; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -122,6 +134,8 @@ private:
 
     std::optional<DialogButton> m_pressed;
     DialogButtonSet m_set;
+    Arrival m_arrival = Arrival::Asked;
+    QObject* m_keyGuard = nullptr;
     QPushButton* m_buttons[11] = {};
     // The screen the dialog was sized for, and is centred on.
     QPointer<QScreen> m_screen;

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QStringView>
 
 namespace platform {
 
@@ -31,6 +32,12 @@ private:
 // the layout does not depend on the screen's DPI setting. It comes with the program (Liberation
 // Sans), so the layout does not depend on the fonts installed either.
 QFont windowFont(int pixelSize = 11, bool bold = false);
+
+// Where font, with the fallbacks the system gives it, has no glyph for a character of text that
+// is drawn, the faces that come with the program join the fonts Qt draws from, as they do once a
+// window of the program asks for its font: on a machine without fonts, or without fonts for those
+// characters, the text is drawn in them, the same whether the editor was built or not.
+void provideGlyphs(const QFont& font, QStringView text);
 
 // A picture compiled into the program: its PNG at scale 1 ("name.png") and at scale 2
 // ("name@2x.png"), read as PNG. (Given only a file name, Qt would ask every image plugin what the

@@ -395,8 +395,8 @@ void TfrmMain::prepareMessage()
 {
     CollectDisplaySettings();
     m_preparedFor = {FMessageText, FDialogType, FDialogButtons, FDelayed};
-    m_prepared = platform::DialogService::current().prepareMessage(FMessageText, FDialogType,
-                                                                   FDialogButtons);
+    m_prepared = platform::DialogService::current().prepareMessage(
+        FMessageText, FDialogType, FDialogButtons, platform::Arrival::Unasked);
 }
 
 void TfrmMain::Deliver()

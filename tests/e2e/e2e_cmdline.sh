@@ -14,7 +14,7 @@ if id=$(wait_window Information 10); then
   pass "information dialog appears"
   shot cmdline-information
   [ -z "$(find_window Mivonel)" ] || fail "a main window is visible beside the dialog"
-  key_to "$id" Return
+  message_key_to "$id" Return
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "ends with status 0 after OK" || fail "status $EXIT_STATUS after OK"
   [ ! -s "$APP_ERR" ] && pass "nothing on stderr" || fail "stderr: $(cat "$APP_ERR")"
@@ -73,7 +73,7 @@ for argument in /cmsg.cfg x/cmsg.cfg; do
   pids+=("$APP_PID")
   if id=$(wait_window Information 10); then
     [ -z "$(find_window Warning)" ] || fail "$argument: the current folder's file was read"
-    key_to "$id" Return
+    message_key_to "$id" Return
     wait_exit "$APP_PID" 10 || true
     [ "$EXIT_STATUS" = 0 ] && pass "$argument: the file beside the executable" ||
       fail "$argument: status $EXIT_STATUS"
@@ -88,6 +88,7 @@ done
 printf '[Message1]\nText=no buttons here\nType=1\nDelay=FALSE\nButtons=\n' >"$WORK/nobuttons.cfg"
 start_app "/c$WORK/nobuttons.cfg"
 if id=$(wait_window Warning 10); then
+  past_guard "$id"
   if closed_by=$(keys_leave_open "$id" Escape Return); then
     pass "Esc and Enter leave a dialog without buttons open"
   else
@@ -105,7 +106,7 @@ printf '[Message1]\nText=<b>bold</b>\nType=3\nDelay=FALSE\nButtons=YESNO\n' >"$W
 start_app "/c$WORK/markup.cfg"
 if id=$(wait_window Confirm 10); then
   shot cmdline-confirm
-  key_to "$id" Escape
+  message_key_to "$id" Escape
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "Esc presses No" || fail "Esc did not close Yes/No ($EXIT_STATUS)"
 else

@@ -10,7 +10,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 printf '[Message1]\nText=Streams\nType=2\nDelay=FALSE\nButtons=OK\n' >"$WORK/ok.cfg"
 
-# The dialog titled $2 appears for APP_PID; Return closes it; the status is $3.
+# The dialog titled $2 appears for APP_PID; Return closes it (once a message that came unasked
+# takes keys); the status is $3.
 expect_dialog() {
   local what=$1 title=$2 status=$3 id
   if ! id=$(wait_window "$title" 20); then
@@ -19,7 +20,7 @@ expect_dialog() {
     wait_exit "$APP_PID" 5 || true
     return
   fi
-  key_to "$id" Return
+  message_key_to "$id" Return
   if ! wait_exit "$APP_PID" 10; then
     fail "$what: still running after the dialog closed"
     kill -9 "$APP_PID" 2>/dev/null || true
@@ -99,7 +100,7 @@ shows_within() {
     id=$(xdotool search --onlyvisible --pid "$pid" --name '^Information$' 2>/dev/null | head -n1 || true)
     if [ -n "$id" ]; then
       shown=0
-      key_to "$id" Return
+      key_to "$id" alt+F4
       break
     fi
     sleep 0.05
@@ -152,7 +153,7 @@ if id=$(wait_window Information 20); then
   [ "$X" -ge 0 ] && [ $((X + WIDTH)) -le "$screen" ] &&
     pass "nine buttons at scale 2: on the screen ($X + $WIDTH <= $screen)" ||
     fail "nine buttons at scale 2: $X + $WIDTH beyond $screen"
-  key_to "$id" Return
+  message_key_to "$id" Return
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "nine buttons at scale 2: OK ends it" ||
     fail "nine buttons at scale 2: status $EXIT_STATUS"

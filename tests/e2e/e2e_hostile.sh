@@ -25,6 +25,7 @@ expect_run() {
     # shellcheck disable=SC2086
     set -- $keys
     last=${!#}
+    past_guard "$id"
     if ! kept=$(keys_leave_open "$id" "${@:1:$#-1}"); then
       fail "$what: '$title' closed by $kept"
       kill "$APP_PID" 2>/dev/null || true

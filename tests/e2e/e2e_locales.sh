@@ -24,7 +24,7 @@ for locale in C.UTF-8 en_US de_DE fi_FI; do
     >"$WORK/$locale.cfg"
   LC_ALL=$name start_app "/c$WORK/$locale.cfg"
   if id=$(wait_window Information 20); then
-    key_to "$id" Return
+    message_key_to "$id" Return
     if wait_exit "$APP_PID" 10 && [ "$EXIT_STATUS" = 0 ]; then
       pass "$locale: Time=$time shows the message"
     else

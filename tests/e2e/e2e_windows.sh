@@ -108,7 +108,7 @@ if message=$(wait_window Information 10); then
   else
     fail "the command line's message is transient for the window $owner on the screen"
   fi
-  key_to "$message" Return
+  message_key_to "$message" Return
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "ends with status 0" || fail "status $EXIT_STATUS"
 else

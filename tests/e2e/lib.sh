@@ -26,7 +26,8 @@ start_display() {
     sleep 0.05
   done
   export DISPLAY=":$(head -n1 "$fd_file")"
-  openbox --sm-disable >/dev/null 2>&1 &
+  # $1: an openbox configuration in place of the default one.
+  openbox --sm-disable ${1:+--config-file "$1"} >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
@@ -121,6 +122,16 @@ keys_leave_open() {
 
 activate() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1"; }
 key_to() { activate "$1"; shift; xdotool key --clearmodifiers "$@"; }
+
+# Whether window $1 keeps above the other windows, as a message that comes unasked does.
+is_above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q '_NET_WM_STATE_ABOVE'; }
+
+# A message that comes unasked (the command line's, the one OK delivers) holds back the keys that
+# reach it within 0.7 s of its appearing, of its getting the keyboard, or of a key it held back.
+# Gives window $1 the keyboard and, where it is such a message, waits past that; keys it lets
+# through do not restart the wait. A box the user asked for answers at once.
+past_guard() { activate "$1"; if is_above "$1"; then sleep 0.8; fi; }
+message_key_to() { past_guard "$1"; shift; xdotool key --clearmodifiers "$@"; }
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || true; }
 
 # Starts mivonel with the given arguments in the background; sets APP_PID and APP_ERR.

@@ -1,0 +1,118 @@
+// Mivonel — a machine without any font: the message is drawn in the faces that come with the
+// program, whether the editor was built or not, so that Preview shows what the message shows.
+#include "editorfixture.h"
+#include "platform/messagedialog.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using platform::DialogButton;
+using platform::DialogButtonSet;
+using platform::DialogKind;
+using platform::MessageDialog;
+
+namespace {
+
+QFont messageFont()
+{
+    return QApplication::font("QMessageBox");
+}
+
+// The dialog as its window shows it, once it is active (the default button drawn as it is then).
+QImage shown(MessageDialog& dialog)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    if (!QTest::qWaitForWindowActive(&dialog))
+        return {};
+    return dialog.grab().toImage();
+}
+
+} // namespace
+
+class tst_NoFonts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // The fixture itself: the system's message font draws nothing here.
+    void theMachineHasNoFonts()
+    {
+        testsupport::AppFixture fixture;
+        const QFontMetrics fm(messageFont());
+        for (const char16_t c : {u'a', u'O', u'K'})
+            QVERIFY(!fm.inFont(QChar(c)));
+    }
+
+    void messageLooksAsPreviewed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<quint16>("buttons");
+        QTest::newRow("a line, OK") << "Lunch is ready" << int(DialogKind::Information)
+                                    << DialogButtonSet{DialogButton::OK}.bits();
+        QTest::newRow("two lines and an access key, Yes and No")
+            << "&Lunch\r\nis ready" << int(DialogKind::Confirmation)
+            << DialogButtonSet{DialogButton::Yes, DialogButton::No}.bits();
+        QTest::newRow("accents and Cyrillic, all nine buttons")
+            << QStringLiteral("Café für Жанна") << int(DialogKind::Warning)
+            << DialogButtonSet::allNine().bits();
+        QTest::newRow("no text: the captions")
+            << "" << int(DialogKind::Error) << DialogButtonSet{DialogButton::Retry}.bits();
+    }
+    void messageLooksAsPreviewed()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(quint16, buttons);
+        QImage delivered;
+        {
+            // The command line: no window of the program was built before the message.
+            testsupport::AppFixture fixture;
+            MessageDialog dialog(text, DialogKind(kind), DialogButtonSet(buttons));
+            dialog.setArrival(platform::Arrival::Unasked);
+            delivered = shown(dialog);
+            QVERIFY(!delivered.isNull());
+            QString drawn = platform::displayedText(text);
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                drawn += platform::displayedText(button->text());
+            auto* area = dialog.findChild<QLabel*>(QStringLiteral("text"));
+            QVERIFY(area);
+            const QFontMetrics fm(area->font());
+            for (const QChar c : drawn)
+                if (c.isPrint() && !c.isSpace())
+                    QVERIFY2(fm.inFont(c), qPrintable(QString(c)));
+            QCOMPARE(QFontInfo(area->font()).family(), QStringLiteral("Liberation Sans"));
+        }
+        QImage previewed;
+        {
+            testsupport::Editor e;
+            MessageDialog dialog(text, DialogKind(kind), DialogButtonSet(buttons), &e.form);
+            previewed = shown(dialog);
+            QVERIFY(!previewed.isNull());
+        }
+        QCOMPARE(delivered, previewed);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    testsupport::pinEnvironment();
+    // Fontconfig reads its configuration once, as Qt starts: one that lists no fonts at all.
+    QTemporaryDir config;
+    const QString file = config.filePath(QStringLiteral("fonts.conf"));
+    if (!testsupport::writeAll(
+            file,
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+            "<fontconfig>\n  <cachedir>" +
+                QFile::encodeName(config.filePath(QStringLiteral("cache"))) +
+                "</cachedir>\n</fontconfig>\n"))
+        return 2;
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(file));
+    tst_NoFonts test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_nofonts.moc"
