@@ -80,13 +80,19 @@ void pressKey(MessageDialog& dialog, Qt::Key key)
 
 // Runs one step of a key script on a shown dialog, through its window as the system delivers keys:
 // "Return" or "Alt+N" clicks a key, "+Space" presses it, "-Space" releases it, "*Return" sends a
-// press that the keyboard repeats, "mouse OK" clicks a button with the mouse.
+// press that the keyboard repeats, "mouse OK" clicks a button with the mouse, "+mouse OK" presses
+// the mouse on it.
 void runStep(MessageDialog& dialog, const QString& step)
 {
-    if (step.startsWith(QLatin1String("mouse "))) {
+    if (step.startsWith(QLatin1String("mouse ")) || step.startsWith(QLatin1String("+mouse "))) {
+        const QString caption = step.section(u' ', 1);
         for (QPushButton* button : dialog.findChildren<QPushButton*>())
-            if (button->text() == step.mid(6))
-                QTest::mouseClick(button, Qt::LeftButton);
+            if (button->text() == caption) {
+                if (step.front() == u'+')
+                    QTest::mousePress(button, Qt::LeftButton);
+                else
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
         return;
     }
     const QChar how = step.front();
@@ -388,6 +394,9 @@ private Q_SLOTS:
             << true << ok << 0 << QStringList{"-5000 Return", "-4300 Return"} << OK << -4300;
         QTest::newRow("the pause counts from when it gets the keyboard")
             << true << ok << 500 << QStringList{"1000 Return", "1700 Return"} << OK << 1700;
+        // Only a button held down reacts to a release.
+        QTest::newRow("a key let go while the mouse holds OK down")
+            << true << ok << 0 << QStringList{"900 +mouse OK", "950 -Space"} << open << -1;
         QTest::newRow("the mouse is never held back")
             << true << ok << 0 << QStringList{"0 mouse OK"} << OK << 0;
         QTest::newRow("a message asked for answers at once")
@@ -417,7 +426,7 @@ private Q_SLOTS:
             clock.set(appeared.addMSecs(at));
             runStep(dialog, step.section(u' ', 1));
             // An access key clicks its button a moment later, holding it down meanwhile.
-            if (!step.section(u' ', 1).startsWith(u'+'))
+            if (step.section(u' ', 1).contains(QLatin1String("Alt+")))
                 QTRY_VERIFY(std::none_of(buttons.begin(), buttons.end(), [&dialog](int b) {
                     return dialog.button(DialogButton(b))->isDown();
                 }));

@@ -549,8 +549,9 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
-    // The title too, where the window is decorated by Qt itself. The text is looked at as it is
-    // laid out, in the part that shows.
+    // The message font may draw nothing at all (a machine without fonts). Looked at here: the
+    // captions, and the title, which Qt draws where it decorates the window itself; the text is
+    // looked at as it is laid out, in the part that shows.
     const QFont font = QApplication::font("QMessageBox");
     QString captions = windowTitle();
     for (int i = 0; i < kButtonCount; ++i)

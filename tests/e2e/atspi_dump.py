@@ -1,7 +1,8 @@
 """Prints the accessible tree of one process's windows as AT-SPI shows it, one line per object:
-depth, role, name. With --press NAME, afterwards runs the first action of the push button of that
-name (or of the control of that --role, such as "check box"). Waits up to --timeout seconds for a
-window named --window to appear in the tree."""
+depth, role, name, and with --description the description (line breaks written as a backslash and
+n). With --press NAME, afterwards runs the first action of the push button of that name (or of the
+control of that --role, such as "check box"). Waits up to --timeout seconds for a window named
+--window to appear in the tree."""
 
 import argparse
 import sys
@@ -36,6 +37,7 @@ def main():
     parser.add_argument("--press")
     parser.add_argument("--role", default="push button")
     parser.add_argument("--timeout", type=float, default=15)
+    parser.add_argument("--description", action="store_true")
     args = parser.parse_args()
 
     end = time.monotonic() + args.timeout
@@ -57,7 +59,10 @@ def main():
         return 1
 
     for depth, obj in walk(window):
-        print("%d|%s|%s" % (depth, obj.getRoleName(), obj.name.replace("\n", "\\n")))
+        line = "%d|%s|%s" % (depth, obj.getRoleName(), obj.name.replace("\n", "\\n"))
+        if args.description:
+            line += "|" + obj.description.replace("\n", "\\n")
+        print(line)
 
     if args.press:
         for _, obj in walk(window):

@@ -12,19 +12,30 @@ pids+=($!)
 # pyatspi is Debian's own module, for Debian's own interpreter.
 reader() { env -u PYTHONPATH -u PYTHONHOME /usr/bin/python3 "$(dirname "$0")/atspi_dump.py" "$@"; }
 
-printf '[Message1]\nText=Hello &reader\nType=2\nDelay=FALSE\nButtons=YESNO\n' >"$WORK/hello.cfg"
+printf '[Message1]\nText=Hello &reader^see you\nType=2\nDelay=FALSE\nButtons=YESNO\n' >"$WORK/hello.cfg"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# A screen reader listening as the message comes.
+env -u PYTHONPATH -u PYTHONHOME /usr/bin/python3 "$(dirname "$0")/atspi_events.py" \
+  --window Information >"$WORK/events" 2>&1 &
+listener=$!
+pids+=("$listener")
+for _ in $(seq 100); do
+  grep -q '^ready$' "$WORK/events" && break
+  sleep 0.05
+done
 start_app "/c$WORK/hello.cfg"
 
-if tree=$(reader --pid "$APP_PID" --window Information --press No 2>"$WORK/reader.err"); then
+read_as='Hello reader\nsee you'
+if tree=$(reader --pid "$APP_PID" --window Information --description --press No 2>"$WORK/reader.err"); then
   pass "the dialog Information is in the tree"
   echo "$tree" | sed 's/^/  /'
-  grep -qE '^0\|(dialog|frame)\|Information$' <<<"$tree" && pass "window: dialog titled Information" ||
-    fail "the window is no dialog named Information"
-  texts=$(grep -E '^[0-9]+\|label\|' <<<"$tree" | cut -d'|' -f3-)
-  [ "$texts" = "Hello reader" ] && pass "one text, as displayed: Hello reader" ||
+  grep -qxF "0|alert|Information|$read_as" <<<"$tree" &&
+    pass "window: an alert titled Information, described by its text" ||
+    fail "the window is no alert named Information described by $read_as"
+  texts=$(grep -E '^[0-9]+\|label\|' <<<"$tree" | cut -d'|' -f3)
+  [ "$texts" = "$read_as" ] && pass "one text, as displayed, with a plain line break: $texts" ||
     fail "texts: $(tr '\n' ';' <<<"$texts")"
-  buttons=$(grep -E '^[0-9]+\|push button\|' <<<"$tree" | cut -d'|' -f3- | tr '\n' ' ')
+  buttons=$(grep -E '^[0-9]+\|push button\|' <<<"$tree" | cut -d'|' -f3 | tr '\n' ' ')
   [ "$buttons" = "Yes No " ] && pass "push buttons Yes and No" || fail "push buttons: $buttons"
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "pressing No through AT-SPI ends the program" ||
@@ -32,12 +43,21 @@ if tree=$(reader --pid "$APP_PID" --window Information --press No 2>"$WORK/reade
 else
   fail "AT-SPI reader: $(cat "$WORK/reader.err")"
 fi
+wait "$listener" || true
+sed 's/^/  heard: /' "$WORK/events"
+grep -qxF "window:activate|$APP_PID|alert|Information|$read_as" "$WORK/events" &&
+  pass "announced as it appears: an alert, with its text" ||
+  fail "no activation of the alert announced"
+grep -qxF "focus:|$APP_PID|push button|Yes|" "$WORK/events" && pass "then its default button, Yes" ||
+  fail "no focus on Yes announced"
 
 # The default error box reads its message as it stands: the "&" of a value stays.
 printf '[Message1]\nText=t\nType=2\nDelay=TRUE\nTime=R&D\nButtons=OK\n' >"$WORK/rd.cfg"
 start_app "/c$WORK/rd.cfg"
 if tree=$(reader --pid "$APP_PID" --window Mivonel --press OK 2>"$WORK/reader.err"); then
   texts=$(grep -E '^[0-9]+\|label\|' <<<"$tree" | cut -d'|' -f3-)
+  grep -qE '^0\|alert\|Mivonel$' <<<"$tree" && pass "the error box is an alert too" ||
+    fail "the error box is no alert"
   [ "$texts" = "'R&D' is not a valid integer value." ] && pass "error box text as it stands: $texts" ||
     fail "error box texts: $(tr '\n' ';' <<<"$texts")"
   wait_exit "$APP_PID" 10 || true

@@ -43,6 +43,8 @@ done
 if id=$(wait_window Information 8); then
   [ "$(date +%s%N)" -ge $((target_epoch * 1000000000)) ] && pass "message when due" || fail "message early"
   shot editor-message
+  is_above "$id" && pass "the message keeps above the other windows" ||
+    fail "no _NET_WM_STATE_ABOVE on the message: $(xprop -id "$id" _NET_WM_STATE)"
   message_key_to "$id" Escape                    # Cancel is the cancel button
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "ends when the message closes" || fail "status $EXIT_STATUS"

@@ -162,7 +162,7 @@ expect_text() {
   got=$(XDG_RUNTIME_DIR=$runtime run_reading "$bin" "/c$cfg" "$err" "$reader" "$texts" "$title")
   local labels
   labels=$(grep -E '^[0-9]+\|label\|' "$texts" | cut -d'|' -f3- || true)
-  if grep -qE "^0\|(dialog|frame)\|$title\$" "$texts" && [ "$labels" = "$text" ]; then
+  if grep -qE "^0\|alert\|$title\$" "$texts" && [ "$labels" = "$text" ]; then
     pass "$what: '$title' says $text"
   else
     fail "$what: dialog: $(tr '\n' ';' <"$texts")"

@@ -62,8 +62,8 @@ start_app "/c$WORK/hello.cfg"
 if tree=$(reader --pid "$APP_PID" --window Warning 2>"$WORK/reader.err"); then
   pass "the message Warning is on the screen"
   shot wayland-cmdline-warning
-  grep -qE '^0\|(dialog|frame)\|Warning$' <<<"$tree" && pass "a dialog titled Warning" ||
-    fail "the window is no dialog named Warning: $(head -n1 <<<"$tree")"
+  grep -qE '^0\|alert\|Warning$' <<<"$tree" && pass "an alert titled Warning" ||
+    fail "the window is no alert named Warning: $(head -n1 <<<"$tree")"
   texts=$(grep -E '^[0-9]+\|label\|' <<<"$tree" | cut -d'|' -f3-)
   [ "$texts" = "Hello wayland" ] && pass "its text, as displayed" || fail "texts: $texts"
   buttons=$(grep -E '^[0-9]+\|push button\|' <<<"$tree" | cut -d'|' -f3- | tr '\n' ' ')

@@ -83,6 +83,9 @@ if editor=$(wait_window "Mivonel v1.03" 10); then
   key_to "$editor" alt+k alt+p
   if preview=$(wait_window Error 10); then
     check_centred "$preview" "the previewed message"
+    # Asked for, it is an ordinary dialog of the editor, and answers keys at once (below).
+    is_above "$preview" && fail "the preview keeps above the other windows" ||
+      pass "the preview stays among the windows"
     [ "$(transient_for "$preview")" = "$editor" ] && pass "Preview is transient for the editor" ||
       fail "Preview is transient for '$(transient_for "$preview")', not the editor $editor"
     key_to "$preview" Return
