@@ -440,7 +440,8 @@ private Q_SLOTS:
         dialog.close();
     }
 
-    // Over the window the user works in, and asking for attention there until it gets the focus.
+    // Unasked, it keeps over the window the user works in (the window manager's part is seen end
+    // to end); asked for, it is an ordinary dialog. Either way it keeps its other flags.
     void unaskedStaysOnTop_data()
     {
         QTest::addColumn<bool>("unasked");
