@@ -57,6 +57,7 @@ DueTime DueTime::at(const QDateTime& moment)
 DueTime DueTime::onTheClock(const QDate& day, qint64 msecsSinceMidnight)
 {
     DueTime due;
+    due.m_onTheClock = true;
     due.m_day = day;
     due.m_ofDay = std::clamp<qint64>(msecsSinceMidnight, 0, MsPerDay - 1);
     return due;
@@ -64,7 +65,7 @@ DueTime DueTime::onTheClock(const QDate& day, qint64 msecsSinceMidnight)
 
 QDateTime DueTime::moment() const
 {
-    if (m_moment.isValid())
+    if (!m_onTheClock)
         return m_moment;
 
     // Local wall-clock time held as milliseconds since the epoch as if it were UTC; subtracting

@@ -34,6 +34,7 @@ public:
 
 private:
     DueTime() = default;
+    bool m_onTheClock = false;
     QDateTime m_moment;
     QDate m_day;
     qint64 m_ofDay = 0;
