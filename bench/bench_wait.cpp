@@ -1,8 +1,10 @@
 // Mivonel — how late the delay wait lands on its target, and what it costs while it waits.
 //
 // Usage: bench_wait [repeats] [seconds ahead ...]   (defaults: 5 runs each of 0.3, 1 and 2.5 s)
-// Lateness is measured with the system clock at nanosecond resolution against the target; a
-// negative minimum would mean a message shown early.
+// Each row waits for a moment (a minutes delay) and for the same moment as a time of day on the
+// local clock (found again in the zone in force on every wake). Lateness is measured with the
+// system clock at nanosecond resolution against the target; a negative minimum would mean a
+// message shown early.
 #include "cputime.h"
 #include "delivery/delaywait.h"
 
@@ -23,17 +25,28 @@ double percentile(const std::vector<double>& sorted, double p)
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
+enum class Due { Moment, TimeOfDay };
+
+delivery::DueTime dueAt(const QDateTime& target, Due kind)
+{
+    if (kind == Due::Moment)
+        return delivery::DueTime::at(target);
+    const QDateTime local = target.toLocalTime();
+    return delivery::DueTime::onTheClock(local.date(), local.time().msecsSinceStartOfDay());
+}
+
 struct Row
 {
     double ahead;
+    Due kind;
     std::vector<double> latenessMs;
     double cpuPerWall;
 };
 
-Row measure(double aheadSeconds, int repeats)
+Row measure(double aheadSeconds, Due kind, int repeats)
 {
     using Clock = std::chrono::system_clock;
-    Row row{aheadSeconds, {}, 0.0};
+    Row row{aheadSeconds, kind, {}, 0.0};
     double cpu = 0.0;
     double wall = 0.0;
     for (int i = 0; i < repeats; ++i) {
@@ -42,7 +55,7 @@ Row measure(double aheadSeconds, int repeats)
         const Clock::time_point targetPoint{std::chrono::milliseconds(target.toMSecsSinceEpoch())};
         const double cpuBefore = cpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
-        delivery::waitUntil(target);
+        delivery::waitUntil(dueAt(target, kind));
         const Clock::time_point landed = Clock::now();
         wall +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
@@ -84,15 +97,18 @@ int main(int argc, char** argv)
         aheads = {0.3, 1.0, 2.5};
 
     std::printf("lateness of waitUntil against the system clock, %d runs per row (ms)\n", repeats);
-    std::printf("%9s %8s %8s %8s %8s %12s\n", "ahead s", "min", "median", "p95", "max",
+    std::printf("%9s %12s %8s %8s %8s %8s %12s\n", "ahead s", "due", "min", "median", "p95", "max",
                 "cpu s/wall s");
     bool early = false;
     for (const double ahead : aheads) {
-        const Row row = measure(ahead, repeats);
-        std::printf("%9.3f %8.3f %8.3f %8.3f %8.3f %12.6f\n", row.ahead, row.latenessMs.front(),
-                    percentile(row.latenessMs, 0.5), percentile(row.latenessMs, 0.95),
-                    row.latenessMs.back(), row.cpuPerWall);
-        early = early || row.latenessMs.front() < 0.0;
+        for (const Due kind : {Due::Moment, Due::TimeOfDay}) {
+            const Row row = measure(ahead, kind, repeats);
+            std::printf("%9.3f %12s %8.3f %8.3f %8.3f %8.3f %12.6f\n", row.ahead,
+                        kind == Due::Moment ? "moment" : "time of day", row.latenessMs.front(),
+                        percentile(row.latenessMs, 0.5), percentile(row.latenessMs, 0.95),
+                        row.latenessMs.back(), row.cpuPerWall);
+            early = early || row.latenessMs.front() < 0.0;
+        }
     }
     if (early)
         std::printf("EARLY: a wait ended before its target\n");

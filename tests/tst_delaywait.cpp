@@ -50,6 +50,58 @@ private:
     int m_taken = 0;
 };
 
+// The process's time zone, as the C library and Qt read it; the pinned one comes back after each
+// test (cleanup).
+void useZone(const QByteArray& zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+// One step of a changing world: the zone in force from then on and the moment the clock shows.
+struct ZoneStep
+{
+    QByteArray zone;
+    QString utc;
+};
+
+// Applies one step on each tick while a wait runs; after the last it jumps the clock a day past
+// the last step, so that a wait that misses its moment still ends.
+class ZoneScript : public QObject
+{
+public:
+    ZoneScript(TestClock& clock, const QList<ZoneStep>& steps) : m_clock(clock), m_steps(steps)
+    {
+        m_ticker.setInterval(2);
+        connect(&m_ticker, &QTimer::timeout, this, [this] {
+            if (m_taken < m_steps.size()) {
+                useZone(m_steps.at(m_taken).zone);
+                m_clock.set(moment(m_steps.at(m_taken).utc));
+            } else {
+                m_clock.set(moment(m_steps.constLast().utc).addDays(1));
+            }
+            ++m_taken;
+        });
+        m_ticker.start();
+    }
+    int taken() const { return m_taken; }
+
+private:
+    TestClock& m_clock;
+    QList<ZoneStep> m_steps;
+    QTimer m_ticker;
+    int m_taken = 0;
+};
+
+definition::EditorState delayedBy(double timeOfDayOrZero, int minutes)
+{
+    definition::EditorState state;
+    state.delayMode = minutes > 0 ? definition::DelayMode::Minutes : definition::DelayMode::Time;
+    state.minutes = minutes;
+    state.displayTime = 35810.0 + timeOfDayOrZero;
+    return state;
+}
+
 // Counts how often it is read, so that a test can tell one pass of a wait from the next.
 class CountingClock final : public platform::Clock
 {
@@ -70,10 +122,14 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(ZoneStep)
+
 class tst_DelayWait : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { useZone("Europe/Berlin"); }
+
     void minutesTarget_data()
     {
         QTest::addColumn<QString>("start");
@@ -158,10 +214,58 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(bool, dueAtOnce);
         const QDateTime from = moment(start);
-        const QDateTime target = delivery::timeOfDayTarget(from, timeOfDay);
+        const QDateTime target = delivery::timeOfDayTarget(from, timeOfDay).moment();
         QCOMPARE(target.timeSpec(), Qt::UTC);
         QCOMPARE(localWall(target), expected);
         QCOMPARE(nextWake(from, target) <= 0ms, dueAtOnce);
+    }
+
+    // The wait begins in Berlin; the zone is then changed. A time of day is the one the new zone's
+    // clock shows, on the day the wait began; minutes count from the start whatever the zone.
+    void dueTimeFollowsTheZone_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<double>("timeOfDay");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("time of day, moved east")
+            << "2026-05-12T09:00:00" << timeOfDay(18, 0) << 0 << QByteArray("Asia/Tokyo")
+            << "2026-05-12T09:00:00.000Z";
+        QTest::newRow("time of day, moved west")
+            << "2026-05-12T09:00:00" << timeOfDay(18, 0) << 0 << QByteArray("America/New_York")
+            << "2026-05-12T22:00:00.000Z";
+        QTest::newRow("time of day, a zone without daylight saving")
+            << "2026-01-15T09:00:00" << timeOfDay(18, 0, 0, 250) << 0 << QByteArray("UTC")
+            << "2026-01-15T18:00:00.250Z";
+        // It is already the next morning in Tokyo: the evening of the day the wait began is past.
+        QTest::newRow("time of day, the new zone's date is a day on")
+            << "2026-05-12T20:00:00" << timeOfDay(21, 0) << 0 << QByteArray("Asia/Tokyo")
+            << "2026-05-12T12:00:00.000Z";
+        QTest::newRow("time of day inside the new zone's spring-forward gap")
+            << "2026-03-08T05:00:00" << timeOfDay(2, 30) << 0 << QByteArray("America/New_York")
+            << "2026-03-08T07:00:00.000Z";
+        QTest::newRow("time of day shown twice in the new zone: the first")
+            << "2026-11-01T05:00:00" << timeOfDay(1, 30) << 0 << QByteArray("America/New_York")
+            << "2026-11-01T05:30:00.000Z";
+        QTest::newRow("minutes stay a duration")
+            << "2026-05-12T10:00:00" << 0.0 << 20 << QByteArray("Asia/Tokyo")
+            << "2026-05-12T08:20:00.000Z";
+    }
+    void dueTimeFollowsTheZone()
+    {
+        QFETCH(QString, start);
+        QFETCH(double, timeOfDay);
+        QFETCH(int, minutes);
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, expected);
+        const DueTime due = delayTarget(delayedBy(timeOfDay, minutes), moment(start));
+        const QDateTime inBerlin = due.moment();
+        useZone(zone);
+        const QDateTime target = due.moment();
+        QCOMPARE(target.timeSpec(), Qt::UTC);
+        QCOMPARE(target.toString(Qt::ISODateWithMs), expected);
+        QCOMPARE(target == inBerlin, minutes > 0);
     }
 
     void nextWakeFromMoments_data()
@@ -251,6 +355,55 @@ private Q_SLOTS:
         waitUntil(target);
         QCOMPARE(script.taken(), endsAfterStep);
         QVERIFY(clock.now() >= target);
+    }
+
+    // The wait begins in Berlin at 09:00 for 18:00 (16:00 UTC) or for 20 minutes; each step then
+    // sets the zone and the clock. The wait must end on the first step at or past the due moment
+    // by the zone of that step, and on no earlier one.
+    void waitFollowsTheZone_data()
+    {
+        QTest::addColumn<double>("timeOfDay");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QList<ZoneStep>>("steps");
+        QTest::addColumn<int>("endsAfterStep");
+        using Steps = QList<ZoneStep>;
+        const QByteArray berlin("Europe/Berlin");
+        const QByteArray tokyo("Asia/Tokyo");
+        const QByteArray newYork("America/New_York");
+        QTest::newRow("moved east: due hours sooner")
+            << timeOfDay(18, 0) << 0
+            << Steps{{tokyo, "2026-05-12T08:59:59.999Z"}, {tokyo, "2026-05-12T09:00:00.000Z"}} << 2;
+        QTest::newRow("moved west: not due at the old moment")
+            << timeOfDay(18, 0) << 0
+            << Steps{{newYork, "2026-05-12T16:00:00.000Z"},
+                     {newYork, "2026-05-12T21:59:59.999Z"},
+                     {newYork, "2026-05-12T22:00:00.000Z"}}
+            << 3;
+        QTest::newRow("moved east past the time: due at once")
+            << timeOfDay(12, 0) << 0 << Steps{{tokyo, "2026-05-12T07:00:00.001Z"}} << 1;
+        QTest::newRow("moved away and back") << timeOfDay(18, 0) << 0
+                                             << Steps{{tokyo, "2026-05-12T08:00:00.000Z"},
+                                                      {berlin, "2026-05-12T09:00:00.000Z"},
+                                                      {berlin, "2026-05-12T15:59:59.999Z"},
+                                                      {berlin, "2026-05-12T16:00:00.000Z"}}
+                                             << 4;
+        QTest::newRow("minutes: the zone changes nothing")
+            << 0.0 << 20
+            << Steps{{tokyo, "2026-05-12T07:19:59.999Z"}, {newYork, "2026-05-12T07:20:00.000Z"}}
+            << 2;
+    }
+    void waitFollowsTheZone()
+    {
+        QFETCH(double, timeOfDay);
+        QFETCH(int, minutes);
+        QFETCH(QList<ZoneStep>, steps);
+        QFETCH(int, endsAfterStep);
+        TestClock clock(moment("2026-05-12T09:00:00.000"));
+        ScopedClock scoped(clock);
+        const DueTime due = delayTarget(delayedBy(timeOfDay, minutes), clock.now());
+        ZoneScript script(clock, steps);
+        waitUntil(due);
+        QCOMPARE(script.taken(), endsAfterStep);
     }
 
     void waitForAPassedTargetRunsNoEvents_data()

@@ -69,7 +69,7 @@ void byCommandLine(const QString& path, Outcome& out)
     out.dialogs = dialogsOf(fixture.recorder);
     out.delayed = form.FDelayed;
     if (out.delayed)
-        out.target = delivery::delayTarget(loaded, WaitStart);
+        out.target = delivery::delayTarget(loaded, WaitStart).moment();
     out.ended = fixture.app().terminated();
     out.exitStatus = fixture.app().exitStatus();
     out.builtControls = form.hasControls() || !form.findChildren<QWidget*>().isEmpty();
@@ -88,7 +88,7 @@ Outcome byEditor(const QString& path)
         platform::runGuarded([&] { form.btnOKClick(); });
         out.delayed = form.FDelayed;
         if (out.delayed)
-            out.target = delivery::delayTarget(loaded, WaitStart);
+            out.target = delivery::delayTarget(loaded, WaitStart).moment();
     }
     out.dialogs = dialogsOf(fixture.recorder);
     out.ended = fixture.app().terminated();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace delivery {
 
@@ -46,13 +47,31 @@ QDateTime minutesTarget(const QDateTime& start, int minutes)
     return start.toUTC().addSecs(qint64{60} * minutes);
 }
 
-QDateTime timeOfDayTarget(const QDateTime& start, platform::DateTimeValue timeOfDay)
+DueTime DueTime::at(const QDateTime& moment)
 {
+    DueTime due;
+    due.m_moment = moment.toUTC();
+    return due;
+}
+
+DueTime DueTime::onTheClock(const QDate& day, qint64 msecsSinceMidnight)
+{
+    DueTime due;
+    due.m_onTheClock = true;
+    due.m_day = day;
+    due.m_ofDay = std::clamp<qint64>(msecsSinceMidnight, 0, MsPerDay - 1);
+    return due;
+}
+
+QDateTime DueTime::moment() const
+{
+    if (!m_onTheClock)
+        return m_moment;
+
     // Local wall-clock time held as milliseconds since the epoch as if it were UTC; subtracting
-    // an offset gives the real moment at which the clock would show it.
-    const QDate day = start.toLocalTime().date();
-    const qint64 ofDay = msecsSinceMidnight(timeOfDay);
-    const qint64 wall = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() + ofDay;
+    // an offset gives the real moment at which the clock would show it. The offsets are those of
+    // the zone in force now, whatever zone the wait began in.
+    const qint64 wall = QDateTime(m_day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() + m_ofDay;
     const qint64 offsetBefore = localOffsetMsAt(wall - MsPerDay);
     const qint64 offsetAfter = localOffsetMsAt(wall + MsPerDay);
 
@@ -71,7 +90,8 @@ QDateTime timeOfDayTarget(const QDateTime& start, platform::DateTimeValue timeOf
     qint64 beforeJump = wall - offsetAfter;
     qint64 afterJump = wall - offsetBefore;
     if (beforeJump >= afterJump)
-        return QDateTime(day, QTime::fromMSecsSinceStartOfDay(int(ofDay)), Qt::LocalTime).toUTC();
+        return QDateTime(m_day, QTime::fromMSecsSinceStartOfDay(int(m_ofDay)), Qt::LocalTime)
+            .toUTC();
     while (afterJump - beforeJump > 1) {
         const qint64 middle = beforeJump + (afterJump - beforeJump) / 2;
         if (localOffsetMsAt(middle) == offsetBefore)
@@ -82,11 +102,16 @@ QDateTime timeOfDayTarget(const QDateTime& start, platform::DateTimeValue timeOf
     return QDateTime::fromMSecsSinceEpoch(afterJump, Qt::UTC);
 }
 
-QDateTime delayTarget(const definition::EditorState& state, const QDateTime& start)
+DueTime timeOfDayTarget(const QDateTime& start, platform::DateTimeValue timeOfDay)
+{
+    return DueTime::onTheClock(start.toLocalTime().date(), msecsSinceMidnight(timeOfDay));
+}
+
+DueTime delayTarget(const definition::EditorState& state, const QDateTime& start)
 {
     if (state.delayMode == definition::DelayMode::Time)
         return timeOfDayTarget(start, platform::timeOf(state.displayTime));
-    return minutesTarget(start, state.minutes);
+    return DueTime::at(minutesTarget(start, state.minutes));
 }
 
 std::chrono::milliseconds nextWake(std::chrono::nanoseconds remaining)
@@ -117,18 +142,31 @@ namespace {
 class LostMessageNotice
 {
 public:
-    explicit LostMessageNotice(const QDateTime& target)
-    {
-        platform::endOnSignals(lostMessageNotice(target, platform::TimeFormat::current()));
-    }
+    LostMessageNotice() : m_format(platform::TimeFormat::current()) {}
     ~LostMessageNotice() { platform::endOnSignals(); }
     LostMessageNotice(const LostMessageNotice&) = delete;
     LostMessageNotice& operator=(const LostMessageNotice&) = delete;
+
+    // The line names target by the clock of the zone in force. It is set again only when that
+    // reading may have changed, as every line set is kept until the program ends.
+    void name(const QDateTime& target)
+    {
+        const Reading reading{target.toMSecsSinceEpoch(), target.toLocalTime().offsetFromUtc()};
+        if (m_named == reading)
+            return;
+        m_named = reading;
+        platform::endOnSignals(lostMessageNotice(target, m_format));
+    }
+
+private:
+    using Reading = std::pair<qint64, int>;
+    platform::TimeFormat m_format;
+    std::optional<Reading> m_named;
 };
 
 } // namespace
 
-void waitUntil(const QDateTime& target)
+void waitUntil(const DueTime& due)
 {
     // Events are processed one wake at a time rather than by QEventLoop::exec(): exec() ends when
     // the application is asked to quit, and after QCoreApplication::exit() it returns at once each
@@ -140,16 +178,20 @@ void waitUntil(const QDateTime& target)
     wake.setTimerType(Qt::PreciseTimer);
     std::optional<LostMessageNotice> notice;
     for (;;) {
-        // The clock is read afresh on every wake, whatever woke us: it may have been set by hand
-        // or the machine may have slept, and a timer may fire a little before its time.
-        const std::chrono::milliseconds remaining(platform::Clock::current().now().msecsTo(target));
+        // The clock and the due moment are read afresh on every wake, whatever woke us: the clock
+        // may have been set by hand, the time zone changed, or the machine may have slept, and a
+        // timer may fire a little before its time.
+        const QDateTime now = platform::Clock::current().now();
+        const QDateTime target = due.moment();
+        const std::chrono::milliseconds remaining(now.msecsTo(target));
         std::chrono::milliseconds sleep = nextWake(remaining);
         if (sleep <= 0ms)
             return;
         if (sleep == remaining && sleep > LandingStretch)
             sleep -= LandingStretch;
         if (!notice)
-            notice.emplace(target);
+            notice.emplace();
+        notice->name(target);
         wake.start(sleep);
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -1,6 +1,8 @@
 // Mivonel — the clock.
 #include "clock.h"
 
+#include <ctime>
+
 namespace platform {
 
 namespace {
@@ -20,6 +22,11 @@ void Clock::setCurrent(const Clock* clock)
 
 QDateTime SystemClock::now() const
 {
+    // The C library keeps the time zone it read first. Qt's local times read it again as they
+    // go, but promise nothing of it: the zone is read here with the time, so a zone changed
+    // while the program runs (a laptop that travels, /etc/localtime replaced) is the one the
+    // time is told in.
+    tzset();
     return QDateTime::currentDateTime();
 }
 

@@ -9,7 +9,7 @@ class Clock
 {
 public:
     virtual ~Clock() = default;
-    // The current moment, to the millisecond, in local time.
+    // The current moment, to the millisecond, in local time in the zone in force now.
     virtual QDateTime now() const = 0;
 
     static const Clock& current();

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
@@ -222,20 +223,93 @@ QIcon picture(const QString& path)
     return icon;
 }
 
-QIcon messageBoxIcon(QStyle::StandardPixmap picture, const QWidget* widget)
+namespace {
+
+// A theme's picture drawn at the size asked for. Qt takes a fixed-size theme picture from the
+// nearest of the theme's sizes and never scales it up, so a 32-pixel place gets a 24-pixel
+// picture from a theme that has 24 and 48. This one takes the smallest of the theme's sizes that
+// covers the place and scales it down; where the theme has none as large, the built-in picture.
+// Where neither is as large (the place of a scaled screen), the larger of the two is drawn.
+class ThemePictureEngine final : public QIconEngine
 {
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    const QString theme = QIcon::themeName();
-    if (!theme.isEmpty() && theme != QLatin1String("hicolor"))
-        return style->standardIcon(picture, nullptr, widget);
-    // hicolor, the fallback theme, holds no such pictures, and searching it costs more than
-    // building the whole dialog. A style that is not to follow the desktop's settings takes its
-    // built-in picture at once.
+public:
+    ThemePictureEngine(const QIcon& theme, const QIcon& builtIn)
+        : m_theme(theme), m_builtIn(builtIn)
+    {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        // Qt's own pick is right when it fills the place: a picture of that size, a larger one
+        // it scaled down, or a scalable one.
+        QPixmap picture = m_theme.pixmap(size, 1.0, mode, state);
+        if (covers(picture.size(), size))
+            return picture;
+        QSize smallestCovering;
+        QSize largest;
+        for (const QSize& available : m_theme.availableSizes(mode, state)) {
+            if (covers(available, size) &&
+                (!smallestCovering.isValid() || covers(smallestCovering, available)))
+                smallestCovering = available;
+            if (!largest.isValid() || covers(available, largest))
+                largest = available;
+        }
+        if (smallestCovering.isValid()) {
+            picture = m_theme.pixmap(smallestCovering, 1.0, mode, state);
+            if (covers(picture.size(), size))
+                return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        const QPixmap builtIn = m_builtIn.pixmap(size, 1.0, mode, state);
+        if (covers(builtIn.size(), size) || !largest.isValid())
+            return builtIn;
+        picture = m_theme.pixmap(largest, 1.0, mode, state);
+        return covers(builtIn.size(), picture.size()) ? builtIn : picture;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, pixmap((QSizeF(rect.size()) * scale).toSize(), mode, state));
+    }
+
+    QIconEngine* clone() const override { return new ThemePictureEngine(m_theme, m_builtIn); }
+    QString iconName() override { return m_theme.name(); }
+    bool isNull() override { return m_theme.isNull() && m_builtIn.isNull(); }
+
+private:
+    static bool covers(const QSize& picture, const QSize& place)
+    {
+        return picture.width() >= place.width() && picture.height() >= place.height();
+    }
+
+    QIcon m_theme;
+    QIcon m_builtIn;
+};
+
+QIcon builtInIcon(QStyle* style, QStyle::StandardPixmap picture, const QWidget* widget)
+{
+    // A style that is not to follow the desktop's settings takes its built-in picture.
     const bool aware = QGuiApplication::desktopSettingsAware();
     QGuiApplication::setDesktopSettingsAware(false);
     QIcon icon = style->standardIcon(picture, nullptr, widget);
     QGuiApplication::setDesktopSettingsAware(aware);
     return icon;
+}
+
+} // namespace
+
+QIcon messageBoxIcon(QStyle::StandardPixmap picture, const QWidget* widget)
+{
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QString theme = QIcon::themeName();
+    // hicolor, the fallback theme, holds no such pictures, and searching it costs more than
+    // building the whole dialog.
+    if (theme.isEmpty() || theme == QLatin1String("hicolor"))
+        return builtInIcon(style, picture, widget);
+    const QIcon icon = style->standardIcon(picture, nullptr, widget);
+    // A picture that is not the theme's has no name: it is the built-in one already.
+    if (icon.name().isEmpty())
+        return icon;
+    return QIcon(new ThemePictureEngine(icon, builtInIcon(style, picture, widget)));
 }
 
 } // namespace platform

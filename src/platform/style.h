@@ -46,7 +46,10 @@ QIcon picture(const QString& path);
 void addPicture(QIcon& icon, const QString& path, QIcon::Mode mode = QIcon::Normal);
 
 // A message box picture (SP_MessageBoxInformation and its kin) of widget's style: the desktop
-// icon theme's where it has one, else the style's built-in picture.
+// icon theme's where it has one, else the style's built-in picture. The theme's picture is drawn
+// at the size asked for, taken from the theme's next larger size and scaled down, never from a
+// smaller one scaled up; where the theme has none as large, the built-in picture is drawn, and
+// where that is smaller too, the larger of the two.
 QIcon messageBoxIcon(QStyle::StandardPixmap picture, const QWidget* widget);
 
 } // namespace platform

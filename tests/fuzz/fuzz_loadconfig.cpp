@@ -56,7 +56,8 @@ Road load(const QString& path, bool commandLine)
     road.dialog = {form.FMessageText, form.FDialogType, form.FDialogButtons, form.FDelayed};
     const definition::EditorState state = commandLine ? form.FDefinition : form.editorState();
     if (form.FDelayed)
-        road.target = delivery::delayTarget(state, QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30)));
+        road.target =
+            delivery::delayTarget(state, QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30))).moment();
     return road;
 }
 
