@@ -57,7 +57,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MIVONEL_WEBSITE}")
 # it loads at run time, is part of libqt6gui6 in Debian, which the link already names; its
 # pictures and font are built in, so no image plugin or font package is needed.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
+# xdg-utils: xdg-open, through which the About window's links reach the mail program and the
+# browser.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland, xdg-utils")
 find_program(MIVONEL_STRIP NAMES ${CMAKE_STRIP} strip REQUIRED)
 set(CPACK_MIVONEL_STRIP ${MIVONEL_STRIP}) # CPack passes on only CPACK_ settings
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageStrip.cmake)

@@ -51,6 +51,10 @@ echo "lintian: no error"
 
 source "$root/tests/e2e/lib.sh" /usr/bin/mivonel
 
+# The About window's links open through xdg-open.
+dpkg-deb --field "$deb" Recommends | tr ',' '\n' | grep -qx ' *xdg-utils' &&
+  pass "Recommends xdg-utils" || fail "Recommends no xdg-utils"
+
 remove_package() {
   if dpkg-query -W -f='${Status}' mivonel 2>/dev/null | grep -q 'install ok installed'; then
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq --purge mivonel >/dev/null

@@ -60,6 +60,40 @@ inline bool writeAll(const QString& path, const QByteArray& bytes)
     return f.write(bytes) == bytes.size();
 }
 
+// The offscreen platform with one screen of the given size in device pixels, at a scale, for the
+// application objects made while it lives.
+class ScreenSetting
+{
+public:
+    ScreenSetting(int width, int height, const QByteArray& scale = "1")
+    {
+        const QString config = m_dir.filePath(QStringLiteral("screen.json"));
+        const QByteArray json = QStringLiteral("{\"screens\": [{\"name\": \"only\", \"x\": 0, "
+                                               "\"y\": 0, \"width\": %1, \"height\": %2, "
+                                               "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, "
+                                               "\"dpr\": 1}]}")
+                                    .arg(width)
+                                    .arg(height)
+                                    .toUtf8();
+        m_written = writeAll(config, json);
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+        qputenv("QT_SCALE_FACTOR", scale);
+    }
+    ~ScreenSetting()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qunsetenv("QT_SCALE_FACTOR");
+    }
+    ScreenSetting(const ScreenSetting&) = delete;
+    ScreenSetting& operator=(const ScreenSetting&) = delete;
+
+    bool written() const { return m_written; }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_written = false;
+};
+
 } // namespace testsupport
 
 #include "platform/timeformat.h"

@@ -33,7 +33,8 @@ QList<QWidget*> focusableControls(QWidget* window)
 {
     QList<QWidget*> result;
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->window() == window && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+        // By Tab or by click: of a radio group only the checked button is a tab stop.
+        if (w->window() == window && (w->focusPolicy() & Qt::ClickFocus) && !w->focusProxy())
             result.append(w);
     }
     return result;

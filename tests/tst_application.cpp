@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -332,6 +333,36 @@ private Q_SLOTS:
     }
 
     // The real box: its text is the message as it stands, an "&" included.
+    // Only the first argument is the program's; none after it reaches Qt as one of its own
+    // options, while Qt's environment (QT_QPA_PLATFORM=offscreen here) still applies.
+    void furtherArgumentsAreNotQts_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("-reverse") << QStringList{"/cmsg.cfg", "-reverse"};
+        QTest::newRow("-platform") << QStringList{"/cmsg.cfg", "-platform", "minimal"};
+        QTest::newRow("-stylesheet") << QStringList{"/cmsg.cfg", "-stylesheet", "STYLESHEET"};
+        QTest::newRow("-qwindowtitle") << QStringList{"/cmsg.cfg", "-qwindowtitle", "Other"};
+        QTest::newRow("an option glued to the first")
+            << QStringList{"/cmsg.cfg", "-reverse", "-platform=minimal"};
+    }
+    void furtherArgumentsAreNotQts()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        const QString sheet = dir.filePath(QStringLiteral("red.qss"));
+        QVERIFY(testsupport::writeAll(sheet, "QPushButton { color: red; }"));
+        arguments.replaceInStrings(QStringLiteral("STYLESHEET"), sheet);
+        AppFixture fixture(arguments);
+        QCOMPARE(fixture.app().firstArgument(), QStringLiteral("/cmsg.cfg"));
+        QCOMPARE(QCoreApplication::arguments().size(), 1);
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QWidget window;
+        window.show();
+        QVERIFY(window.windowHandle()->title() != QStringLiteral("Other"));
+    }
+
     void exceptionBoxShowsTheMessageAsItStands_data()
     {
         QTest::addColumn<QString>("message");

@@ -144,6 +144,38 @@ private Q_SLOTS:
         QVERIFY(QDir(e.dir.path()).isEmpty());
     }
 
+    // Each of the two dialogs opens on the path last chosen in it, folder and name, for the rest
+    // of the run; on "msg.cfg" until then. A cancelled dialog changes nothing.
+    void fileDialogsOpenOnTheLastChoice()
+    {
+        Editor e;
+        const QString lunch = e.file(QStringLiteral("lunch.cfg"));
+        const QString tea = e.file(QStringLiteral("tea.cfg"));
+        QVERIFY(testsupport::writeAll(
+            lunch, "[Message1]\nText=Lunch\nType=2\nDelay=FALSE\nTime=0\nButtons=OK\n"));
+        e.fixture.recorder.fileAnswers = {lunch, std::nullopt, std::nullopt, tea, std::nullopt};
+        const auto load = [&e] { QTest::keyClick(&e.form, Qt::Key_F3); };
+        const auto save = [&e] { QTest::keyClick(&e.form, Qt::Key_F2); };
+        load(); // lunch.cfg
+        load(); // cancelled
+        save(); // cancelled
+        save(); // tea.cfg
+        load();
+        QTest::mouseClick(e.u->btnSave, Qt::LeftButton);
+        QStringList opened;
+        for (const auto& entry : std::as_const(e.fixture.recorder.entries)) {
+            QVERIFY2(entry.type == Type::OpenFile || entry.type == Type::SaveFile,
+                     qPrintable(entry.text));
+            opened << (entry.type == Type::OpenFile ? QStringLiteral("load ")
+                                                    : QStringLiteral("save ")) +
+                          entry.fileOptions.fileName;
+        }
+        QCOMPARE(opened, (QStringList{"load msg.cfg", "load " + lunch, "save msg.cfg",
+                                      "save msg.cfg", "load " + lunch, "save " + tea}));
+        QCOMPARE(e.u->Memo1->text(), QStringLiteral("Lunch"));
+        QVERIFY(QFile::exists(tea));
+    }
+
     void previewShowsTheMessageAndReturns()
     {
         Editor e;

@@ -1,6 +1,7 @@
-// Mivonel — the message dialog on screens of several sizes and scales: it stays on the screen, and
-// every button stays on it and can be pressed. Each case starts its own application on a screen of
-// its own.
+// Mivonel — the message dialog on screens of several sizes and scales: where its buttons fit with
+// their captions whole, it stays on the screen with every button; where they do not, it keeps its
+// top-left corner on the screen. Every button can be pressed. Each case starts its own
+// application on a screen of its own.
 #include "platform/messagedialog.h"
 #include "testsupport.h"
 
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -19,39 +21,6 @@ using platform::DialogKind;
 using platform::MessageDialog;
 
 namespace {
-
-// The offscreen platform with one screen of the given size in device pixels, at a scale.
-class ScreenSetting
-{
-public:
-    ScreenSetting(int width, int height, const QByteArray& scale)
-    {
-        const QString config = m_dir.filePath(QStringLiteral("screen.json"));
-        const QByteArray json = QStringLiteral("{\"screens\": [{\"name\": \"only\", \"x\": 0, "
-                                               "\"y\": 0, \"width\": %1, \"height\": %2, "
-                                               "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, "
-                                               "\"dpr\": 1}]}")
-                                    .arg(width)
-                                    .arg(height)
-                                    .toUtf8();
-        m_written = testsupport::writeAll(config, json);
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
-        qputenv("QT_SCALE_FACTOR", scale);
-    }
-    ~ScreenSetting()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qunsetenv("QT_SCALE_FACTOR");
-    }
-    ScreenSetting(const ScreenSetting&) = delete;
-    ScreenSetting& operator=(const ScreenSetting&) = delete;
-
-    bool written() const { return m_written; }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_written = false;
-};
 
 QList<QPushButton*> buttonsInRow(const MessageDialog& dialog)
 {
@@ -67,7 +36,7 @@ class tst_DialogScreens : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void buttonRowStaysOnTheScreen_data()
+    void buttonRow_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
@@ -75,36 +44,40 @@ private Q_SLOTS:
         QTest::addColumn<quint16>("buttons");
         QTest::addColumn<QSize>("logicalScreen");
         QTest::addColumn<bool>("narrowed"); // buttons narrower than their captions ask for
+        QTest::addColumn<bool>("fits");     // the dialog, and every button, on the screen
         QTest::addColumn<QString>("names");
         QTest::addColumn<int>("press"); // a button at the right end that closes the dialog
         const quint16 nine = DialogButtonSet::allNine().bits();
         const quint16 eleven = 0x7FF;
         const QString nineNames = QStringLiteral("Yes|No|OK|Cancel|Abort|Retry|Ignore|All|Help");
         QTest::newRow("nine buttons, 1280 wide, scale 1")
-            << 1280 << 1024 << QByteArray("1") << nine << QSize(1280, 1024) << false << nineNames
-            << int(DialogButton::All);
+            << 1280 << 1024 << QByteArray("1") << nine << QSize(1280, 1024) << false << true
+            << nineNames << int(DialogButton::All);
         QTest::newRow("nine buttons, 1280 wide, scale 2")
-            << 1280 << 1024 << QByteArray("2") << nine << QSize(640, 512) << true << nineNames
-            << int(DialogButton::All);
-        QTest::newRow("eleven buttons, 1280 wide, scale 2")
-            << 1280 << 1024 << QByteArray("2") << eleven << QSize(640, 512) << true
+            << 1280 << 1024 << QByteArray("2") << nine << QSize(640, 512) << true << true
+            << nineNames << int(DialogButton::All);
+        QTest::newRow("eleven buttons, 1280 wide, scale 2: wider than the screen")
+            << 1280 << 1024 << QByteArray("2") << eleven << QSize(640, 512) << true << false
             << "Yes|No|OK|Cancel|Abort|Retry|Ignore|All|No to All|Yes to All|Help"
             << int(DialogButton::YesToAll);
         QTest::newRow("nine buttons, 1024 wide, scale 1.5")
-            << 1024 << 768 << QByteArray("1.5") << nine << QSize(683, 512) << true << nineNames
-            << int(DialogButton::All);
+            << 1024 << 768 << QByteArray("1.5") << nine << QSize(683, 512) << true << true
+            << nineNames << int(DialogButton::All);
         QTest::newRow("Yes and No, 1280 wide, scale 2")
             << 1280 << 1024 << QByteArray("2")
             << DialogButtonSet{DialogButton::Yes, DialogButton::No}.bits() << QSize(640, 512)
-            << false << "Yes|No" << int(DialogButton::No);
+            << false << true << "Yes|No" << int(DialogButton::No);
         QTest::newRow("nine buttons, 640 wide, scale 1")
-            << 640 << 480 << QByteArray("1") << nine << QSize(640, 480) << true << nineNames
+            << 640 << 480 << QByteArray("1") << nine << QSize(640, 480) << true << true << nineNames
             << int(DialogButton::All);
-        QTest::newRow("nine buttons, 320 wide: captions cut short")
-            << 320 << 240 << QByteArray("1") << nine << QSize(320, 240) << true << nineNames
-            << int(DialogButton::All);
+        QTest::newRow("nine buttons, 320 wide: wider than the screen")
+            << 320 << 240 << QByteArray("1") << nine << QSize(320, 240) << true << false
+            << nineNames << int(DialogButton::All);
+        QTest::newRow("nine buttons, 200 wide: wider than the screen")
+            << 200 << 200 << QByteArray("1") << nine << QSize(200, 200) << true << false
+            << nineNames << int(DialogButton::All);
     }
-    void buttonRowStaysOnTheScreen()
+    void buttonRow()
     {
         QFETCH(int, width);
         QFETCH(int, height);
@@ -112,9 +85,10 @@ private Q_SLOTS:
         QFETCH(quint16, buttons);
         QFETCH(QSize, logicalScreen);
         QFETCH(bool, narrowed);
+        QFETCH(bool, fits);
         QFETCH(QString, names);
         QFETCH(int, press);
-        ScreenSetting setting(width, height, scale);
+        testsupport::ScreenSetting setting(width, height, scale);
         QVERIFY(setting.written());
         testsupport::AppFixture fixture;
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -125,12 +99,15 @@ private Q_SLOTS:
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QRect available = screen->availableGeometry();
-        QVERIFY2(available.contains(dialog.frameGeometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                .arg(dialog.frameGeometry().x())
-                                .arg(dialog.frameGeometry().y())
-                                .arg(dialog.frameGeometry().width())
-                                .arg(dialog.frameGeometry().height())));
+        const QRect frame = dialog.frameGeometry();
+        const QString where = QStringLiteral("%1,%2 %3x%4")
+                                  .arg(frame.x())
+                                  .arg(frame.y())
+                                  .arg(frame.width())
+                                  .arg(frame.height());
+        QVERIFY2(available.contains(frame) == fits, qPrintable(where));
+        // The title bar, which moves the dialog, on the screen.
+        QVERIFY2(available.contains(frame.topLeft()), qPrintable(where));
 
         const QList<QPushButton*> row = buttonsInRow(dialog);
         QStringList read;
@@ -142,7 +119,16 @@ private Q_SLOTS:
             if (i > 0)
                 QVERIFY(b->x() > row[i - 1]->geometry().right());
             const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
-            QVERIFY2(available.contains(onScreen), qPrintable(b->text()));
+            if (fits)
+                QVERIFY2(available.contains(onScreen), qPrintable(b->text()));
+            // Its caption whole in the room the style leaves it.
+            QStyleOptionButton option;
+            option.initFrom(b);
+            option.text = b->text();
+            const int room =
+                b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+            QVERIFY2(room >= b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width(),
+                     qPrintable(b->text()));
             widest = std::max(widest, b->sizeHint().width());
             read << QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name);
         }

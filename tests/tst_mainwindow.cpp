@@ -34,7 +34,41 @@ QPoint thumbCentre(QSlider* slider)
         .center();
 }
 
+// What a user types, one key at a time, into whatever takes the keyboard: an open menu, else the
+// focused control.
+void typeKeys(const QList<QKeyCombination>& keys)
+{
+    for (const QKeyCombination key : keys) {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+    }
+}
+
+// The controls that Tab visits from chkMessage on, once round; a control that keeps a Tab for
+// itself (a section of the time picker) is listed once.
+QStringList tabOrder(QWidget* first)
+{
+    first->setFocus(Qt::TabFocusReason);
+    QStringList order{first->objectName()};
+    for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == first)
+            break;
+        if (order.constLast() != focus->objectName())
+            order << focus->objectName();
+    }
+    return order;
+}
+
+using EditorAction = std::function<void(Editor&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(EditorAction)
 
 class tst_MainWindow : public QObject
 {
@@ -443,6 +477,167 @@ private Q_SLOTS:
         QTest::keyClick(e.u->chkYes, Qt::Key_Escape);
         QCOMPARE(cancel.size(), 1);
         QVERIFY(e.fixture.app().terminated());
+    }
+
+    // Enter and Esc go to OK and Cancel only among the window's controls: the menu bar, once it
+    // holds the keyboard (after Alt, or back from a menu), and an open menu keep them.
+    void enterAndEscWhereTheKeyboardIs_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<int>("ok");
+        QTest::addColumn<int>("cancel");
+        QTest::addColumn<QString>("openMenu");   // the menu open afterwards, if any
+        QTest::addColumn<bool>("menuBarActive"); // the menu bar still holding the keyboard
+        QTest::addColumn<QString>("focusAfter");
+        QTest::addColumn<int>("loadDialogs");
+        QTest::addColumn<QString>("memoText");
+        const QKeyCombination alt(Qt::AltModifier, Qt::Key_Alt);
+        const QKeyCombination altF(Qt::AltModifier, Qt::Key_F);
+        const QKeyCombination enter(Qt::Key_Return);
+        const QKeyCombination esc(Qt::Key_Escape);
+        const QKeyCombination right(Qt::Key_Right);
+        QTest::newRow("control: Enter presses OK")
+            << "chkYes" << QList{enter} << 1 << 0 << "" << false << "" << 0 << "";
+        QTest::newRow("control: Esc presses Cancel")
+            << "chkYes" << QList{esc} << 0 << 1 << "" << false << "chkYes" << 0 << "";
+        QTest::newRow("memo: Enter starts a line")
+            << "Memo1" << QList{enter} << 0 << 0 << "" << false << "Memo1" << 0 << "\r\n";
+        QTest::newRow("memo: Esc does nothing")
+            << "Memo1" << QList{esc} << 0 << 0 << "" << false << "Memo1" << 0 << "";
+        QTest::newRow("menu bar after Alt: Esc leaves it")
+            << "Memo1" << QList{alt, esc} << 0 << 0 << "" << false << "Memo1" << 0 << "";
+        QTest::newRow("menu bar after Alt: Enter opens File")
+            << "chkYes" << QList{alt, enter} << 0 << 0 << "File1" << true << "" << 0 << "";
+        QTest::newRow("menu bar after Alt, Right: Enter opens About")
+            << "chkYes" << QList{alt, right, enter} << 0 << 0 << "About1" << true << "" << 0 << "";
+        QTest::newRow("open menu: Esc closes it, the menu bar keeps the keyboard")
+            << "Memo1" << QList{altF, esc} << 0 << 0 << "" << true << "MainMenu1" << 0 << "";
+        QTest::newRow("open menu: Esc twice leaves the menu bar")
+            << "Memo1" << QList{altF, esc, esc} << 0 << 0 << "" << false << "Memo1" << 0 << "";
+        QTest::newRow("open menu: Enter runs its item")
+            << "chkYes" << QList{altF, enter} << 0 << 0 << "" << false << "chkYes" << 1 << "";
+    }
+    void enterAndEscWhereTheKeyboardIs()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(int, ok);
+        QFETCH(int, cancel);
+        QFETCH(QString, openMenu);
+        QFETCH(bool, menuBarActive);
+        QFETCH(QString, focusAfter);
+        QFETCH(int, loadDialogs);
+        QFETCH(QString, memoText);
+        Editor e;
+        QSignalSpy okSpy(e.u->btnOK, &QAbstractButton::clicked);
+        QSignalSpy cancelSpy(e.u->btnCancel, &QAbstractButton::clicked);
+        auto* control = e.form.findChild<QWidget*>(focus);
+        QVERIFY(control);
+        control->setFocus();
+        QVERIFY(control->hasFocus());
+
+        typeKeys(keys);
+        QWidget* popup = QApplication::activePopupWidget();
+        const QString openedMenu = popup ? popup->objectName() : QString();
+        const bool menuBarHeld = e.u->MainMenu1->activeAction() != nullptr;
+        if (popup)
+            popup->close();
+        QCOMPARE(openedMenu, openMenu);
+        QCOMPARE(okSpy.size(), ok);
+        QCOMPARE(cancelSpy.size(), cancel);
+        QCOMPARE(e.fixture.app().terminated(), ok + cancel > 0);
+        QCOMPARE(menuBarHeld, menuBarActive);
+        if (!focusAfter.isEmpty())
+            QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+        QCOMPARE(e.fixture.recorder.ofType(platform::DialogRecorder::Type::OpenFile).size(),
+                 loadDialogs);
+        QCOMPARE(e.u->Memo1->text(), memoText);
+    }
+
+    // Of each radio group only the checked button is a tab stop.
+    void tabStops_data()
+    {
+        QTest::addColumn<EditorAction>("set");
+        QTest::addColumn<QStringList>("order");
+        const QStringList boxes{"chkYes", "chkNo",    "chkOK",    "chkCancel", "chkHelp",
+                                "chkAll", "chkAbort", "chkRetry", "chkIgnore"};
+        const QStringList buttons{"btnOK",      "btnCancel", "btnAbout",
+                                  "btnPreview", "btnLoad",   "btnSave"};
+        const QStringList minutes{"rbtnMinutes", "txtMinutes", "TrackBar1"};
+        QTest::newRow("as it opens")
+            << EditorAction()
+            << QStringList{"chkMessage", "Memo1", "rbtnError", "rbtnDisplayButtons"} + boxes +
+                   minutes + buttons;
+        QTest::newRow("Show ALL, Confirmation, a time")
+            << EditorAction([](Editor& e) {
+                   e.u->rbtnShowAll->setChecked(true);
+                   e.u->rbtnConfirmation->setChecked(true);
+                   e.u->rbtnTime->setChecked(true);
+               })
+            << QStringList{"chkMessage", "Memo1", "rbtnConfirmation"} + boxes +
+                   QStringList{"rbtnShowAll", "txtMinutes", "txtTime", "rbtnTime"} + buttons;
+        QTest::newRow("Hide Buttons: the boxes are disabled")
+            << EditorAction([](Editor& e) { e.u->rbtnNoButtons->setChecked(true); })
+            << QStringList{"chkMessage", "Memo1", "rbtnError", "rbtnNoButtons"} + minutes + buttons;
+    }
+    void tabStops()
+    {
+        QFETCH(EditorAction, set);
+        QFETCH(QStringList, order);
+        Editor e;
+        if (set)
+            set(e);
+        QCOMPARE(tabOrder(e.u->chkMessage), order);
+    }
+
+    // The arrow keys move within a radio group, round from end to end, and check the button they
+    // reach, which runs its reaction; the boxes between two buttons of a group are no members.
+    void arrowsInARadioGroup_data()
+    {
+        QTest::addColumn<EditorAction>("set");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<EditorAction>("check");
+        QTest::newRow("Down from Error to Warning")
+            << EditorAction() << "rbtnError" << int(Qt::Key_Down) << "rbtnWarning"
+            << EditorAction([](Editor& e) { QCOMPARE(e.form.MessageTypeCode(), 1); });
+        QTest::newRow("Up from Error round to Confirmation")
+            << EditorAction() << "rbtnError" << int(Qt::Key_Up) << "rbtnConfirmation"
+            << EditorAction([](Editor& e) { QCOMPARE(e.form.MessageTypeCode(), 3); });
+        QTest::newRow("Right from Display Buttons past the boxes to Show ALL")
+            << EditorAction() << "rbtnDisplayButtons" << int(Qt::Key_Right) << "rbtnShowAll"
+            << EditorAction([](Editor& e) { QVERIFY(e.u->chkIgnore->isChecked()); });
+        QTest::newRow("Down from Show ALL round to Hide Buttons")
+            << EditorAction([](Editor& e) { e.u->rbtnShowAll->setChecked(true); }) << "rbtnShowAll"
+            << int(Qt::Key_Down) << "rbtnNoButtons"
+            << EditorAction([](Editor& e) { QVERIFY(!e.u->chkYes->isEnabled()); });
+        QTest::newRow("Left from Minutes round to Time")
+            << EditorAction() << "rbtnMinutes" << int(Qt::Key_Left) << "rbtnTime"
+            << EditorAction([](Editor& e) { QVERIFY(e.u->txtTime->isEnabled()); });
+    }
+    void arrowsInARadioGroup()
+    {
+        QFETCH(EditorAction, set);
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        QFETCH(EditorAction, check);
+        Editor e;
+        if (set)
+            set(e);
+        auto* start = e.form.findChild<QRadioButton*>(from);
+        auto* target = e.form.findChild<QRadioButton*>(to);
+        QVERIFY(start && target);
+        start->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(start, Qt::Key(key));
+        QVERIFY(target->hasFocus());
+        QVERIFY(target->isChecked());
+        QVERIFY(!start->isChecked());
+        QCOMPARE(target->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(start->focusPolicy(), Qt::ClickFocus);
+        check(e);
     }
 
     void enterOnACheckBoxPressesOK()

@@ -1,12 +1,17 @@
 // Mivonel — every dialog belongs to the window it is opened from (the window system keeps it in
 // front of that window and places it there), and the windows stand centred on the screen.
 #include "editorfixture.h"
+#include "layoutcheck.h"
 #include "ui/main.h"
 #include "ui_main.h"
 
+#include <QDirIterator>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -19,14 +24,17 @@ struct Seen
     QString title;
     QWindow* owner = nullptr;
     QRect frame;
+    QString folder;     // of a file dialog
+    QStringList chosen; // of a file dialog, as it opened
 };
 
-// Notes the modal dialog in front as soon as there is one, then closes it.
-void noteAndClose(Seen* seen)
+// Notes the modal dialog in front as soon as there is one, then closes it; a file dialog is
+// answered with `answer` where one is given, else cancelled.
+void noteAndClose(Seen* seen, const QString& answer = {})
 {
     auto* timer =
         new QTimer(QCoreApplication::instance()); // goes with the application at the latest
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, seen] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, seen, answer] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
             return;
@@ -34,9 +42,19 @@ void noteAndClose(Seen* seen)
         seen->title = modal->windowTitle();
         seen->owner = modal->windowHandle() ? modal->windowHandle()->transientParent() : nullptr;
         seen->frame = modal->frameGeometry();
-        if (auto* files = qobject_cast<QFileDialog*>(modal))
-            files->reject();
-        else
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            seen->folder = files->directory().absolutePath();
+            seen->chosen = files->selectedFiles();
+            if (answer.isEmpty()) {
+                files->reject();
+            } else {
+                // Typed into the name field, as a user does.
+                auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(answer);
+                static_cast<QDialog*>(files)->accept(); // as the Open or Save button does
+            }
+        } else
             modal->close();
     });
     timer->start(10);
@@ -52,6 +70,17 @@ class tst_Windows : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Whatever a dialog writes in the user's folders stays in these.
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".config"))));
+        qputenv("XDG_DATA_HOME",
+                QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
+    }
+
     void dialogsBelongToTheEditor_data()
     {
         QTest::addColumn<Action>("open");
@@ -130,6 +159,89 @@ private Q_SLOTS:
         QVERIFY2((centre - QPoint(400, 400)).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("centred at %1,%2").arg(centre.x()).arg(centre.y())));
     }
+
+    // A window larger than the screen stands with its frame's top-left corner, and so its title
+    // bar, on the screen; along a side where it fits, it is centred. Its layout stays whole.
+    void largerThanTheScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("centredAcross");
+        QTest::addColumn<bool>("centredDown");
+        QTest::newRow("200 by 200") << QSize(200, 200) << false << false;
+        QTest::newRow("1000 by 300: centred across") << QSize(1000, 300) << true << false;
+        QTest::newRow("300 by 1000: centred down") << QSize(300, 1000) << false << true;
+    }
+    void largerThanTheScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(bool, centredAcross);
+        QFETCH(bool, centredDown);
+        testsupport::ScreenSetting setting(screen.width(), screen.height());
+        QVERIFY(setting.written());
+        testsupport::Editor e;
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(QPoint(), screen));
+        const QRect frame = e.form.frameGeometry();
+        const QPoint centre2 = frame.topLeft() * 2 + QPoint(frame.width(), frame.height());
+        if (centredAcross)
+            QVERIFY2(qAbs(centre2.x() - screen.width()) <= 2,
+                     qPrintable(QString::number(frame.x())));
+        else
+            QCOMPARE(frame.x(), 0);
+        if (centredDown)
+            QVERIFY2(qAbs(centre2.y() - screen.height()) <= 2,
+                     qPrintable(QString::number(frame.y())));
+        else
+            QCOMPARE(frame.y(), 0);
+        QCOMPARE(e.form.centralWidget()->size(), QSize(585, 379));
+        const QStringList clipped = testsupport::clippedCaptions(&e.form);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    }
+
+    // Each file dialog opens where the user last chose a file in it, on that name; and neither
+    // leaves a file in the user's folders (no history, no last folder, no layout of its own).
+    void fileDialogsRememberTheChoiceAndWriteNothing()
+    {
+        testsupport::Editor e;
+        platform::DialogService::setCurrent(nullptr);
+        QVERIFY(QDir().mkpath(e.file(QStringLiteral("notes"))));
+        const QString lunch = e.file(QStringLiteral("notes/lunch.cfg"));
+        QVERIFY(testsupport::writeAll(
+            lunch, "[Message1]\nText=Lunch\nType=2\nDelay=FALSE\nTime=0\nButtons=OK\n"));
+        const auto run = [](const std::function<void()>& open, const QString& answer) {
+            Seen seen;
+            noteAndClose(&seen, answer);
+            open();
+            [&] { QTRY_VERIFY(!seen.title.isEmpty()); }();
+            return seen;
+        };
+        const auto load = [&e] { e.u->btnLoad->click(); };
+        const auto save = [&e] { e.u->btnSave->click(); };
+
+        const Seen first = run(load, lunch);
+        QCOMPARE(first.chosen.size(), 1);
+        QCOMPARE(QFileInfo(first.chosen[0]).fileName(), QStringLiteral("msg.cfg"));
+        QCOMPARE(e.u->Memo1->text(), QStringLiteral("Lunch"));
+        const Seen again = run(load, QString());
+        QCOMPARE(again.folder, e.file(QStringLiteral("notes")));
+        QCOMPARE(again.chosen, QStringList{lunch});
+        const QString tea = e.file(QStringLiteral("tea.cfg"));
+        run(save, tea);
+        QVERIFY(QFile::exists(tea));
+        const Seen saveAgain = run(save, QString());
+        QCOMPARE(saveAgain.chosen, QStringList{tea});
+
+        QVERIFY(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                    .startsWith(m_home.path()));
+        QStringList written;
+        QDirIterator it(m_home.path(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            written << it.next();
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(QStringLiteral(", "))));
+    }
+
+private:
+    QTemporaryDir m_home;
 };
 
 MIVONEL_TEST_APPLESS_MAIN(tst_Windows)

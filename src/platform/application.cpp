@@ -63,11 +63,13 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 
 } // namespace
 
-Application::Application(int& argc, char** argv) : m_title(QStringLiteral("Mivonel"))
+Application::Application(int argc, char** argv) : m_title(QStringLiteral("Mivonel"))
 {
     if (argc > 1 && argv[1] != nullptr)
         m_firstArgument = QString::fromLocal8Bit(argv[1]);
-    m_app = createApplication(argc, argv);
+    static char fallbackName[] = "mivonel";
+    m_qtArgv[0] = argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName;
+    m_app = createApplication(m_qtArgc, m_qtArgv);
     QApplication::setStyle(new DesktopStyle);
     QCoreApplication::setApplicationName(m_title);
     // Ties the windows to the installed desktop entry (and its icon) on the desktop shell.

@@ -15,9 +15,11 @@ namespace platform {
 class Application
 {
 public:
-    // Takes the first argument before Qt removes its own options from argv. Where no display can
-    // be opened, writes one line to stderr and ends the process with status 1.
-    Application(int& argc, char** argv);
+    // Keeps the first argument; Qt is given only the program's name, so no further argument is
+    // taken for one of Qt's own options (-reverse, -platform, -style, -display...). Qt's
+    // environment variables still apply. Where no display can be opened, writes one line to
+    // stderr and ends the process with status 1.
+    Application(int argc, char** argv);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -59,6 +61,9 @@ public:
 private:
     QString m_title;
     QString m_firstArgument;
+    // What QApplication is given; it keeps referring to both while it lives.
+    int m_qtArgc = 1;
+    char* m_qtArgv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> m_app;
     QEventLoop* m_loop = nullptr;
     bool m_terminated = false;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPushButton>
@@ -50,6 +51,80 @@ void onChange(QLineEdit* edit, Handler handler)
 {
     QObject::connect(edit, &QLineEdit::textChanged, edit,
                      [h = std::move(handler)](const QString&) { runGuarded(h); });
+}
+
+// ---- Radio groups
+
+namespace {
+
+class RadioGroup final : public QObject
+{
+public:
+    RadioGroup(const QList<QRadioButton*>& buttons, QObject* parent)
+        : QObject(parent), m_buttons(buttons.begin(), buttons.end())
+    {
+        for (QRadioButton* button : buttons) {
+            button->installEventFilter(this);
+            connect(button, &QRadioButton::toggled, this, &RadioGroup::updateTabStops);
+        }
+        updateTabStops();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        int step = 0;
+        switch (key->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        default:
+            return false;
+        }
+        const auto from = m_buttons.indexOf(static_cast<QRadioButton*>(watched));
+        const auto count = m_buttons.size();
+        for (qsizetype i = 1; from >= 0 && i < count; ++i) {
+            QRadioButton* next = m_buttons[(from + step * i + count) % count];
+            if (next && next->isEnabled() && next->isVisibleTo(next->window())) {
+                next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                next->click();
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    void updateTabStops()
+    {
+        QRadioButton* stop = nullptr;
+        for (QRadioButton* button : std::as_const(m_buttons))
+            if (button && (!stop || (button->isChecked() && !stop->isChecked())))
+                stop = button;
+        for (QRadioButton* button : std::as_const(m_buttons))
+            if (button)
+                button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+
+    QList<QPointer<QRadioButton>> m_buttons;
+};
+
+} // namespace
+
+void makeRadioGroup(const QList<QRadioButton*>& buttons)
+{
+    if (!buttons.isEmpty())
+        new RadioGroup(buttons, buttons.constFirst());
 }
 
 // ---- Edit
@@ -496,6 +571,10 @@ bool Form::handleKey(QKeyEvent* event, bool shortcutOverride)
     if (mods != Qt::NoModifier)
         return false;
     QWidget* focus = QApplication::focusWidget();
+    // The menu bar holds the keyboard (after Alt, or back from a menu) or a menu is open: Enter and
+    // Esc are the menu's, which opens or runs an item and leaves the menu.
+    if (QApplication::activePopupWidget() || qobject_cast<QMenuBar*>(focus))
+        return false;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {

@@ -37,6 +37,12 @@ void onPress(QAbstractButton* button, Handler handler);
 void onTrigger(QAction* action, Handler handler);
 void onChange(QLineEdit* edit, Handler handler);
 
+// The radio buttons of one group, in their tab order, as the desktop's keyboard knows them: only
+// the checked one is a tab stop (the first while none is checked), and the arrow keys go to the
+// next (Down, Right) or previous (Up, Left) enabled button of the group, round from the last to the
+// first, and check it. A click still focuses any of them.
+void makeRadioGroup(const QList<QRadioButton*>& buttons);
+
 // A single-line edit whose typed characters pass a key-press handler first. A typed character is
 // one that produces text, including the control characters of Ctrl+letter (Ctrl+V is 22); Delete,
 // the arrows, Home, End, Enter, Esc and Tab are not. Setting the key to 0 discards it.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
+#include <QSettings>
 
 namespace platform {
 
@@ -79,8 +80,18 @@ private:
     DialogRecorder::Entry m_entry;
 };
 
+// Qt's file dialog keeps its history, its last folder and its own layout in the user's settings
+// of the "QtProject" organisation, which every Qt program shares, and writes them when it closes.
+// This program keeps no settings: those of the user's scope are sent where no file can be, so
+// none is written (nor another program's read).
+void keepNoDialogSettings()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 std::optional<QString> runFileDialog(const FileDialogOptions& options, QFileDialog::AcceptMode mode)
 {
+    keepNoDialogSettings();
     QFileDialog dialog(ownerWindow(), options.title);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave || !options.mustExist
@@ -97,6 +108,20 @@ std::optional<QString> runFileDialog(const FileDialogOptions& options, QFileDial
 }
 
 } // namespace
+
+FileDialog::FileDialog(Mode mode, FileDialogOptions options)
+    : m_mode(mode), m_options(std::move(options))
+{}
+
+std::optional<QString> FileDialog::execute()
+{
+    DialogService& service = DialogService::current();
+    std::optional<QString> path =
+        m_mode == Mode::Open ? service.openFile(m_options) : service.saveFile(m_options);
+    if (path)
+        m_options.fileName = *path;
+    return path;
+}
 
 std::unique_ptr<PreparedMessage> DialogService::prepareMessage(const QString& text, DialogKind kind,
                                                                DialogButtonSet buttons,

@@ -32,6 +32,23 @@ struct FileDialogOptions
     bool promptOverwrite = false;
 };
 
+// A file-open or file-save dialog component: its options, and the path the user last chose in it,
+// on which it opens from then on (its options' file name until then).
+class FileDialog
+{
+public:
+    enum class Mode { Open, Save };
+    FileDialog(Mode mode, FileDialogOptions options);
+
+    // Runs the dialog through DialogService::current(): the chosen path, or nullopt when cancelled.
+    std::optional<QString> execute();
+    const FileDialogOptions& options() const { return m_options; }
+
+private:
+    Mode m_mode;
+    FileDialogOptions m_options;
+};
+
 class DialogService
 {
 public:

@@ -400,6 +400,18 @@ class RowButton final : public QPushButton
 public:
     RowButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
 
+    // The narrowest width, at the given height, that shows the whole caption.
+    int captionWidth(int height) const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.rect = QRect(0, 0, sizeHint().width(), height);
+        const int room =
+            style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+        return option.rect.width() - room +
+               fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -637,13 +649,20 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
     message->setLimits(screenWidth / 2, maxText);
 
     // One row of buttons as wide as the screen allows: where their common width does not fit,
-    // they share what there is.
+    // they share what there is, but never so little that a caption is cut. A row too wide even
+    // then makes the dialog wider than the screen, which keeps its top-left corner on it.
     const int rowRoom = available.width() - frame - margins.left() - margins.right();
     int count = 0;
-    for (QPushButton* button : m_buttons)
-        count += button ? 1 : 0;
+    int captions = 1;
+    for (QPushButton* button : m_buttons) {
+        if (!button)
+            continue;
+        ++count;
+        captions =
+            std::max(captions, static_cast<RowButton*>(button)->captionWidth(buttonSize.height()));
+    }
     if (count > 0 && count * buttonSize.width() + (count - 1) * row->spacing() > rowRoom) {
-        const int width = std::max(1, (rowRoom - (count - 1) * row->spacing()) / count);
+        const int width = std::max(captions, (rowRoom - (count - 1) * row->spacing()) / count);
         for (QPushButton* button : m_buttons)
             if (button)
                 button->setFixedSize(width, buttonSize.height());

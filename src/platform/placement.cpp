@@ -72,10 +72,12 @@ private:
             return;
         const QSize size = m_window->size().grownBy(frame);
         const QRect area = screen->availableGeometry();
+        // A window larger than the screen keeps its top-left corner, and with it the title bar the
+        // user moves it by, on the screen.
+        const QPoint corner(area.x() + qMax(0, (area.width() - size.width()) / 2),
+                            area.y() + qMax(0, (area.height() - size.height()) / 2));
         // Placed by its client area, whose position means the same before and after mapping.
-        const QPoint client(area.x() + (area.width() - size.width()) / 2 + frame.left(),
-                            area.y() + (area.height() - size.height()) / 2 + frame.top());
-        m_window->setGeometry(QRect(client, m_window->size()));
+        m_window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), m_window->size()));
     }
 
     QWidget* m_window;

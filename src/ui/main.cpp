@@ -53,9 +53,30 @@ void setMenuBackground(QWidget* widget)
     platform::setEditBackground(widget, QPalette::Window);
 }
 
+// SaveDialog1 and OpenDialog1: one filter, the "cfg" extension added when none is typed, no
+// overwrite prompt, and a file to load need not exist.
+platform::FileDialogOptions configFileDialog(const QString& title, const QString& filter)
+{
+    platform::FileDialogOptions options;
+    options.title = title;
+    options.filter = filter;
+    options.defaultSuffix = QStringLiteral("cfg");
+    options.fileName = QStringLiteral("msg.cfg");
+    options.mustExist = false;
+    options.promptOverwrite = false;
+    return options;
+}
+
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : platform::Form(parent)
+TfrmMain::TfrmMain(QWidget* parent)
+    : platform::Form(parent),
+      OpenDialog1(platform::FileDialog::Mode::Open,
+                  configFileDialog(QStringLiteral("Load Mivonel Config File"),
+                                   QStringLiteral("Config Files (*.cfg)"))),
+      SaveDialog1(platform::FileDialog::Mode::Save,
+                  configFileDialog(QStringLiteral("Save Mivonel Config File"),
+                                   QStringLiteral("Message Config File (*.cfg)")))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(Application::instance().title());
@@ -121,6 +142,12 @@ void TfrmMain::buildControls()
     m_ui->txtTime->setDateTime(FDefinition.displayTime);
     setMenuBackground(m_ui->txtTime);
     setWindowBackground(m_ui->Memo1);
+
+    // The radio buttons of each group box are one group.
+    platform::makeRadioGroup(
+        {m_ui->rbtnError, m_ui->rbtnWarning, m_ui->rbtnInformational, m_ui->rbtnConfirmation});
+    platform::makeRadioGroup({m_ui->rbtnNoButtons, m_ui->rbtnDisplayButtons, m_ui->rbtnShowAll});
+    platform::makeRadioGroup({m_ui->rbtnMinutes, m_ui->rbtnTime});
 
     setDefaultButton(m_ui->btnOK);
     setCancelButton(m_ui->btnCancel);
@@ -557,28 +584,9 @@ void TfrmMain::btnPreviewClick()
     platform::DialogService::current().showMessage(FMessageText, FDialogType, FDialogButtons);
 }
 
-namespace {
-
-// SaveDialog1 and OpenDialog1: one filter, the "cfg" extension added when none is typed, no
-// overwrite prompt, and a file to load need not exist.
-platform::FileDialogOptions configFileDialog(const QString& title, const QString& filter)
-{
-    platform::FileDialogOptions options;
-    options.title = title;
-    options.filter = filter;
-    options.defaultSuffix = QStringLiteral("cfg");
-    options.fileName = QStringLiteral("msg.cfg");
-    options.mustExist = false;
-    options.promptOverwrite = false;
-    return options;
-}
-
-} // namespace
-
 void TfrmMain::btnSaveClick()
 {
-    const auto path = platform::DialogService::current().saveFile(configFileDialog(
-        QStringLiteral("Save Mivonel Config File"), QStringLiteral("Message Config File (*.cfg)")));
+    const auto path = SaveDialog1.execute();
     if (!path)
         return;
     FConfigFileName = *path;
@@ -587,8 +595,7 @@ void TfrmMain::btnSaveClick()
 
 void TfrmMain::btnLoadClick()
 {
-    const auto path = platform::DialogService::current().openFile(configFileDialog(
-        QStringLiteral("Load Mivonel Config File"), QStringLiteral("Config Files (*.cfg)")));
+    const auto path = OpenDialog1.execute();
     if (!path)
         return;
     FConfigFileName = *path;

@@ -102,6 +102,8 @@ private:
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
     platform::MessageTimer* Timer2 = nullptr;
+    platform::FileDialog OpenDialog1;
+    platform::FileDialog SaveDialog1;
     // The command line's dialog, built while Timer2 runs, and what it was built from.
     std::unique_ptr<platform::PreparedMessage> m_prepared;
     definition::DisplaySettings m_preparedFor;

@@ -17,9 +17,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Starts the X server with one screen of $1 (default 1280x1024) and the window manager.
 start_display() {
-  local fd_file="$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$fd_file" 2>/dev/null &
+  local fd_file="$WORK/display" size=${1:-1280x1024}
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp 3>"$fd_file" 2>/dev/null &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$fd_file" ] && break
