@@ -653,16 +653,16 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
     // then makes the dialog wider than the screen, which keeps its top-left corner on it.
     const int rowRoom = available.width() - frame - margins.left() - margins.right();
     int count = 0;
-    int captions = 1;
+    int widestCaption = 1;
     for (QPushButton* button : m_buttons) {
         if (!button)
             continue;
         ++count;
-        captions =
-            std::max(captions, static_cast<RowButton*>(button)->captionWidth(buttonSize.height()));
+        widestCaption = std::max(
+            widestCaption, static_cast<RowButton*>(button)->captionWidth(buttonSize.height()));
     }
     if (count > 0 && count * buttonSize.width() + (count - 1) * row->spacing() > rowRoom) {
-        const int width = std::max(captions, (rowRoom - (count - 1) * row->spacing()) / count);
+        const int width = std::max(widestCaption, (rowRoom - (count - 1) * row->spacing()) / count);
         for (QPushButton* button : m_buttons)
             if (button)
                 button->setFixedSize(width, buttonSize.height());

@@ -22,7 +22,7 @@ photograph() {
   activate "$id"
   keys_handled "$id" || { WHY="the message went away"; return 1; }
   import -window "$id" "$WORK/$name.png" 2>/dev/null
-  key_to "$id" Return
+  message_key_to "$id" Return
   wait_exit "$APP_PID" 10 || { WHY="still running after Return"; return 1; }
   [ "$EXIT_STATUS" = 0 ] || { WHY="status $EXIT_STATUS"; return 1; }
   [ ! -s "$APP_ERR" ] || { WHY="stderr: $(cat "$APP_ERR")"; return 1; }

@@ -54,7 +54,7 @@ if message=$(wait_window Information 10); then
   [ "$(width_of "$message")" -gt 200 ] && pass "wider than the screen, not squeezed into it" ||
     fail "squeezed into the screen, $(width_of "$message") wide"
   shot smallscreen-message
-  key_to "$message" Return
+  message_key_to "$message" Return
   wait_exit "$APP_PID" 10 || true
   [ "$EXIT_STATUS" = 0 ] && pass "ends when the message closes" || fail "status $EXIT_STATUS"
 else
