@@ -22,6 +22,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextLayout>
+#include <QWindow>
 #include <QtMath>
 #include <algorithm>
 
@@ -563,6 +564,14 @@ void MessageDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void MessageDialog::createWindow()
+{
+    create();
+    // Showing would set it: loading it from the cursor theme takes many round trips.
+    if (QWindow* window = windowHandle())
+        window->setCursor(cursor());
 }
 
 void MessageDialog::showEvent(QShowEvent* event)

@@ -113,6 +113,10 @@ public:
     std::optional<DialogButton> pressed() const { return m_pressed; }
     QPushButton* button(DialogButton b) const;
 
+    // Creates the window on the display, with its cursor, ahead of the showing, which then only
+    // has to map it.
+    void createWindow();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -397,6 +397,8 @@ void TfrmMain::prepareMessage()
     m_preparedFor = {FMessageText, FDialogType, FDialogButtons, FDelayed};
     m_prepared = platform::DialogService::current().prepareMessage(FMessageText, FDialogType,
                                                                    FDialogButtons);
+    if (!FDelayed)
+        m_prepared->createWindow();
 }
 
 void TfrmMain::Deliver()
