@@ -467,19 +467,22 @@ int main(int argc, char** argv)
         while (XPending(display) > 0) {
             XEvent event{};
             XNextEvent(display, &event);
+            // The moment the event is read, before the round trips that tell whose window it is.
+            const double readAt = monotonicMs();
+            const double readAtEpoch = epochMs();
             if (event.type == MapNotify && !event.xmap.override_redirect && !mappedAt) {
                 mappedRect = watcher.matches(event.xmap.window);
                 if (mappedRect) {
-                    mappedAt = monotonicMs();
+                    mappedAt = readAt;
                     if (options.verbose)
                         std::fprintf(stderr, "mapwatch: mapped at %.3f ms\n", *mappedAt);
-                    mappedEpoch = epochMs();
+                    mappedEpoch = readAtEpoch;
                     status = "ok";
                 }
             } else if (event.type == damageEvent + XDamageNotify && mappedAt && !paintedAt) {
                 const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
                 if (intersects(damage.area, *mappedRect))
-                    paintedAt = monotonicMs();
+                    paintedAt = readAt;
                 if (paintedAt && options.verbose)
                     std::fprintf(stderr, "mapwatch: first paint at %.3f ms\n", *paintedAt);
             }
