@@ -1,23 +1,40 @@
 #!/usr/bin/env python3
-"""Mivonel — drives mapwatch over every contender and prints one Markdown table.
+"""Mivonel — drives mapwatch over every contender and prints the Markdown tables.
 
-Started by bench/run inside Xvfb and a private session bus; see README.md, "Benchmarks".
-Contenders of one measure run interleaved: each repetition runs every one of them once, the
-order rotating, so a slow phase of the machine hits all of them alike.
+Started by bench/run with two X servers and a private session bus; see README.md, "Benchmarks".
+
+Two desktops: on the first an accessibility bus runs and is announced on the root window
+(AT_SPI_BUS), as on a desktop with accessibility on; on the second AT-SPI never runs: there is no
+session bus and nothing announces a bus. Within a measure every repetition runs each contender
+once on each desktop, the order rotating, so a slow phase of the machine hits all of them alike,
+and each launch is compared with the bare message box's launch of the same repetition on the same
+desktop.
 """
 import datetime
 import math
 import os
 import platform
+import shutil
 import subprocess
 import sys
 import time
 
 BUILD = sys.argv[1]
 WORK = sys.argv[2]
+DISPLAY_A11Y = sys.argv[3]
+DISPLAY_PLAIN = sys.argv[4]
 MAPWATCH = os.path.join(BUILD, "bench", "mapwatch")
-MIVONEL = os.path.join(BUILD, "src", "app", "mivonel")
+MIVONEL = os.environ.get("MIVONEL", os.path.join(BUILD, "src", "app", "mivonel"))
+# Other builds (of an earlier commit, or with one change left out), run beside this one in the
+# same repetitions: MIVONEL_VARIANTS="before=/path/to/mivonel;no thread=/other/mivonel", or
+# MIVONEL_BEFORE=/path/to/mivonel for one named "before".
+VARIANTS = [tuple(item.split("=", 1)) for item in
+            os.environ.get("MIVONEL_VARIANTS", "").split(";") if "=" in item]
+if os.environ.get("MIVONEL_BEFORE"):
+    VARIANTS.insert(0, ("before", os.environ["MIVONEL_BEFORE"]))
 MINIMAL_QT = os.path.join(BUILD, "bench", "minimal_qt")
+FLOOR_QT = os.path.join(BUILD, "bench", "floor_qt")
+BARE_MAINWINDOW = os.path.join(BUILD, "bench", "bare_mainwindow")
 BUSYWAIT = os.path.join(BUILD, "bench", "busywait")
 
 REPEAT = int(os.environ.get("REPEAT", "30"))
@@ -26,11 +43,18 @@ WAIT_SECONDS = int(os.environ.get("WAIT_SECONDS", "5"))
 LATE_REPEAT = int(os.environ.get("LATE_REPEAT", "10"))
 LATE_AHEAD = int(os.environ.get("LATE_AHEAD", "3"))
 BIG_REPEAT = int(os.environ.get("BIG_REPEAT", "3"))
+CPUS = os.environ.get("BENCH_CPUS", "")
+ONLY_LAUNCH = os.environ.get("ONLY_LAUNCH", "") == "1"
 CARETS = (800000, 4000000, 20000000)
 
 TEXT = "Backup finished"
 EDITOR_TITLE = "Mivonel v1.03"
 DIALOG_TITLE = "Information"
+BOX = "bare QMessageBox"
+FLOOR = "floor: empty QWidget after a 10 ms tick"
+BARE_MAIN = "bare QMainWindow, the editor's widgets"
+COMMAND_LINE = "mivonel /c"
+EDITOR = "mivonel (editor)"
 
 
 def log(message):
@@ -50,10 +74,37 @@ def write_config(path, delay_time=None):
     os.replace(tmp, path)
 
 
-# Without a session bus there is no accessibility bus either, and Qt's accessibility bridge has
-# nothing to connect to; its presence costs the programs differently.
-NO_BUS = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
-NO_BUS["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/mivonel-bench-no-bus"
+def desktop_env(display, bus):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY")}
+    env["DISPLAY"] = display
+    # An address that leads nowhere: with none at all, GLib would start a bus of its own.
+    env["DBUS_SESSION_BUS_ADDRESS"] = (os.environ["DBUS_SESSION_BUS_ADDRESS"] if bus else
+                                       "unix:path=/nonexistent/mivonel-bench-no-bus")
+    return env
+
+
+DESKTOPS = [("accessibility bus", desktop_env(DISPLAY_A11Y, True)),
+            ("no accessibility", desktop_env(DISPLAY_PLAIN, False))]
+
+
+def root_has_atspi_bus(env):
+    done = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], capture_output=True, text=True,
+                          env=env)
+    return done.returncode == 0 and "not found" not in done.stdout and "=" in done.stdout
+
+
+def start_accessibility_bus(env):
+    command = ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"]
+    if CPUS:
+        command = ["taskset", "-c", CPUS] + command
+    launcher = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        if root_has_atspi_bus(env):
+            return launcher
+        time.sleep(0.05)
+    raise RuntimeError("the accessibility bus did not announce itself on %s" % env["DISPLAY"])
 
 
 def watch(command, title=None, none=False, cpu=None, timeout=30, env=None):
@@ -64,6 +115,8 @@ def watch(command, title=None, none=False, cpu=None, timeout=30, env=None):
         args.append("--none")
     if cpu:
         args += ["--cpu", "%.3f:%.3f" % cpu]
+    if CPUS:
+        args += ["--cpus", CPUS]
     args.append("--")
     args += command
     done = subprocess.run(args, capture_output=True, text=True, env=env)
@@ -85,16 +138,17 @@ def interleaved(contenders, repeats, run):
     return samples
 
 
-def percentile(values, p):
+def quantile(values, p):
+    """Linear interpolation between the closest ranks."""
     ordered = sorted(values)
-    index = min(len(ordered) - 1, int(p * (len(ordered) - 1) + 0.5))
-    return ordered[index]
+    x = p * (len(ordered) - 1)
+    lo = math.floor(x)
+    hi = min(lo + 1, len(ordered) - 1)
+    return ordered[lo] + (ordered[hi] - ordered[lo]) * (x - lo)
 
 
 def median(values):
-    ordered = sorted(values)
-    n = len(ordered)
-    return ordered[n // 2] if n % 2 else (ordered[n // 2 - 1] + ordered[n // 2]) / 2
+    return quantile(values, 0.5)
 
 
 def next_target(ahead):
@@ -106,31 +160,119 @@ def hhmmss(epoch_seconds):
     return time.strftime("%H:%M:%S", time.localtime(epoch_seconds))
 
 
-def main():
-    config = os.path.join(WORK, "dialog.cfg")
-    write_config(config)
+def spread(ratios):
+    return "%.2f× [%.2f–%.2f] (%.2f–%.2f)" % (median(ratios), quantile(ratios, 0.25),
+                                              quantile(ratios, 0.75), min(ratios), max(ratios))
 
-    launch = [
-        ("mivonel /c", dict(cmd=[MIVONEL, "/c" + config], title=DIALOG_TITLE)),
-        ("minimal Qt", dict(cmd=[MINIMAL_QT, TEXT])),
-        ("zenity --info", dict(cmd=["zenity", "--info", "--text", TEXT])),
-        ("xmessage", dict(cmd=["xmessage", TEXT], title="xmessage")),
-        ("yad --text", dict(cmd=["yad", "--text", TEXT])),
-        ("mivonel (editor)", dict(cmd=[MIVONEL], title=EDITOR_TITLE)),
-        ("mivonel /c, no accessibility bus",
-         dict(cmd=[MIVONEL, "/c" + config], title=DIALOG_TITLE, env=NO_BUS)),
-        ("minimal Qt, no accessibility bus", dict(cmd=[MINIMAL_QT, TEXT], env=NO_BUS)),
+
+def table(header, rows):
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join(" --- " for _ in header) + "|")
+    for cells in rows:
+        print("| " + " | ".join(cells) + " |")
+    print()
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def launch_measures(config):
+    contenders = [
+        (COMMAND_LINE, dict(cmd=[MIVONEL, "/c" + config], title=DIALOG_TITLE)),
+        (EDITOR, dict(cmd=[MIVONEL], title=EDITOR_TITLE)),
     ]
+    for variant, binary in VARIANTS:
+        contenders += [
+            ("%s (%s)" % (COMMAND_LINE, variant), dict(cmd=[binary, "/c" + config],
+                                                        title=DIALOG_TITLE)),
+            ("%s (%s)" % (EDITOR, variant), dict(cmd=[binary], title=EDITOR_TITLE)),
+        ]
+    contenders += [
+        (BOX, dict(cmd=[MINIMAL_QT, TEXT])),
+        (FLOOR, dict(cmd=[FLOOR_QT])),
+        (BARE_MAIN, dict(cmd=[BARE_MAINWINDOW])),
+        ("zenity --info", dict(cmd=["zenity", "--info", "--text", TEXT])),
+        ("yad --text", dict(cmd=["yad", "--text", TEXT])),
+        ("kdialog --msgbox", dict(cmd=["kdialog", "--msgbox", TEXT])),
+        ("xmessage", dict(cmd=["xmessage", TEXT], title="xmessage")),
+    ]
+    names = [name for name, _ in contenders]
+    runs = [((desktop, name), dict(entry, env=env, desktop=desktop))
+            for desktop, env in DESKTOPS for name, entry in contenders]
+
+    def run(entry):
+        fields = watch(entry["cmd"], entry.get("title"), env=entry["env"])
+        announced = fields["atspi_bus"] == "1"
+        if announced != (entry["desktop"] == DESKTOPS[0][0]):
+            raise RuntimeError("%s on the desktop with %s: AT_SPI_BUS %s on the root window" %
+                               (" ".join(entry["cmd"]), entry["desktop"],
+                                "set" if announced else "missing"))
+        return dict(map=float(fields["map_ms"]),
+                    paint=float(fields["paint_ms"]) if "paint_ms" in fields else None,
+                    rss=int(fields["maxrss_kb"]) / 1024.0)
+
+    log("warming up (font caches, accessibility registry, page cache)")
+    for _ in range(2):
+        for _, entry in runs:
+            run(entry)
+    log("launch to window, %d repetitions of %d launches" % (REPEAT, len(runs)))
+    samples = interleaved(runs, REPEAT, run)
+    return names, samples
+
+
+def paired(samples, desktop, name, base, key):
+    a = samples[(desktop, name)]
+    b = samples[(desktop, base)]
+    return [x[key] / y[key] for x, y in zip(a, b) if x[key] is not None and y[key] is not None]
+
+
+def print_launch(names, samples):
+    rows = []
+    for desktop, _ in DESKTOPS:
+        for name in names:
+            s = samples[(desktop, name)]
+            maps = [x["map"] for x in s]
+            paints = [x["paint"] for x in s if x["paint"] is not None]
+            rss = [x["rss"] for x in s]
+            box_rss = [x["rss"] for x in samples[(desktop, BOX)]]
+            rows.append([
+                desktop, name,
+                "%.1f (%.1f–%.1f)" % (median(maps), min(maps), max(maps)),
+                "%.1f" % median(paints) if paints else "",
+                spread(paired(samples, desktop, name, BOX, "map")),
+                spread(paired(samples, desktop, name, BOX, "paint")) if paints else "",
+                "%.1f" % median(rss), "%.2f×" % (median(rss) / median(box_rss)),
+            ])
+    table(["desktop", "program", "map ms: median (min–max)", "first paint ms: median",
+           "map × bare box: median [IQR] (min–max)", "first paint × bare box",
+           "peak RSS MiB", "RSS × bare box"], rows)
+
+    targets = [(COMMAND_LINE, FLOOR, "≤ 1.05×"), (COMMAND_LINE, BOX, "≤ 0.82× with the bus"),
+               (EDITOR, BARE_MAIN, "≤ 0.90×")]
+    if VARIANTS:
+        suffixes = [" (%s)" % variant for variant, _ in VARIANTS] + [""]
+        targets = [(name + suffix, base, "" if suffix else goal)
+                   for name, base, goal in targets for suffix in suffixes]
+        targets += [(name, "%s (%s)" % (name, variant), "")
+                    for variant, _ in VARIANTS for name in (COMMAND_LINE, EDITOR)]
+    rows = []
+    for desktop, _ in DESKTOPS:
+        for name, base, goal in targets:
+            rows.append([desktop, "%s ÷ %s" % (name, base),
+                         spread(paired(samples, desktop, name, base, "map")),
+                         spread(paired(samples, desktop, name, base, "paint")), goal])
+    table(["desktop", "paired ratio", "map: median [IQR] (min–max)",
+           "first paint: median [IQR] (min–max)", "target"], rows)
+
+
+def other_measures():
+    env = DESKTOPS[0][1]
 
     def run_launch(entry):
-        fields = watch(entry["cmd"], entry.get("title"), env=entry.get("env"))
+        fields = watch(entry["cmd"], entry.get("title"), env=env)
         return float(fields["map_ms"]), int(fields["maxrss_kb"]) / 1024.0
-
-    log("warming up (font caches, accessibility bus, page cache)")
-    for _, entry in launch:
-        run_launch(entry)
-    log("launch to window, %d repetitions" % REPEAT)
-    launched = interleaved(launch, REPEAT, run_launch)
 
     def write_carets(path, count):
         with open(path, "wb") as f:
@@ -145,7 +287,7 @@ def main():
         big.append(("mivonel /c, Text of %.1f M carets" % (count / 1e6),
                     dict(cmd=[MIVONEL, "/c" + path], title=DIALOG_TITLE)))
     log("texts of many line breaks, %d repetitions" % BIG_REPEAT)
-    big_texts = interleaved(big, BIG_REPEAT, lambda entry: run_launch(entry))
+    big_texts = interleaved(big, BIG_REPEAT, run_launch)
     for count in CARETS:
         os.remove(os.path.join(WORK, "carets-%d.cfg" % count))
 
@@ -156,14 +298,14 @@ def main():
         if entry == "mivonel":
             delayed = os.path.join(WORK, "delayed.cfg")
             write_config(delayed, hhmmss(target))
-            fields = watch([MIVONEL, "/c" + delayed], DIALOG_TITLE, cpu=cpu)
+            fields = watch([MIVONEL, "/c" + delayed], DIALOG_TITLE, cpu=cpu, env=env)
             rss = int(fields["maxrss_kb"]) / 1024.0
         elif entry == "busy":
-            fields = watch([BUSYWAIT, str(target)], none=True, cpu=cpu)
+            fields = watch([BUSYWAIT, str(target)], none=True, cpu=cpu, env=env)
             rss = int(fields["maxrss_kb"]) / 1024.0
         else:
             shell = 'sleep %.3f; exec zenity --info --text "%s"' % (remaining, TEXT)
-            fields = watch(["sh", "-c", shell], cpu=cpu)
+            fields = watch(["sh", "-c", shell], cpu=cpu, env=env)
             rss = None  # that of the shell, not of the program that shows the message
         late = float(fields["map_epoch_ms"]) - target * 1000.0
         return float(fields["cpu_rate"]), late, rss
@@ -177,40 +319,23 @@ def main():
         target = next_target(LATE_AHEAD)
         delayed = os.path.join(WORK, "late.cfg")
         write_config(delayed, hhmmss(target))
-        fields = watch([MIVONEL, "/c" + delayed], DIALOG_TITLE)
+        fields = watch([MIVONEL, "/c" + delayed], DIALOG_TITLE, env=env)
         return float(fields["map_epoch_ms"]) - target * 1000.0
 
     log("lateness (%d s ahead), %d runs" % (LATE_AHEAD, LATE_REPEAT))
     late = interleaved([("mivonel /c, Time of day", None)], LATE_REPEAT, run_late)
 
-    base_ms = median([s[0] for s in launched["minimal Qt"]])
-    base_rss = median([s[1] for s in launched["minimal Qt"]])
-    no_bus = "minimal Qt, no accessibility bus"
-    no_bus_ms = median([s[0] for s in launched[no_bus]])
-    no_bus_rss = median([s[1] for s in launched[no_bus]])
     rows = []
 
-    def row(measure, program, values, fmt, ratio_to=None, rss=None, rss_base=None):
-        med = median(values)
+    def row(measure, program, values, fmt, rss=None):
         cells = [measure, program] + [fmt % v for v in
-                                      (med, percentile(values, 0.95), min(values), max(values))]
-        cells.append("%.2f×" % (med / ratio_to) if ratio_to else "")
-        if rss:
-            rss_med = median(rss)
-            cells += ["%.1f" % rss_med, "%.2f×" % (rss_med / (rss_base or base_rss))]
-        else:
-            cells += ["", ""]
+                                      (median(values), quantile(values, 0.95), min(values),
+                                       max(values))]
+        cells.append("%.1f" % median(rss) if rss else "")
         rows.append(cells)
 
-    for name, _ in launch:
-        measure = "launch to editor, ms" if name == "mivonel (editor)" else "launch to dialog, ms"
-        # The programs without the bus are compared with the minimal Qt program without it.
-        alone = name.endswith("no accessibility bus")
-        row(measure, name, [s[0] for s in launched[name]], "%.1f",
-            no_bus_ms if alone else base_ms, [s[1] for s in launched[name]],
-            no_bus_rss if alone else None)
     for name, _ in big:
-        row("launch to dialog, ms", name, [s[0] for s in big_texts[name]], "%.1f", None,
+        row("launch to dialog, ms", name, [s[0] for s in big_texts[name]], "%.1f",
             [s[1] for s in big_texts[name]])
     for name, _ in waits:
         rss = [s[2] for s in waited[name]]
@@ -221,17 +346,34 @@ def main():
             "%.1f")
     row("lateness, ms (%d runs)" % LATE_REPEAT, "mivonel /c, Time of day",
         late["mivonel /c, Time of day"], "%.1f")
+    table(["measure", "program", "median", "p95", "min", "max", "peak RSS MiB"], rows)
 
-    header = ["measure", "program", "median", "p95", "min", "max", "× minimal Qt",
-              "peak RSS MiB", "RSS × minimal Qt"]  # without the bus: × minimal Qt without it
-    print("Mivonel benchmarks, %s, %s, %d cores, %d launch repetitions, %d waits, %d lateness runs"
-          % (datetime.date.today().isoformat(), platform.machine(), os.cpu_count(), REPEAT,
-             WAIT_REPEAT, LATE_REPEAT))
-    print()
-    print("| " + " | ".join(header) + " |")
-    print("|" + "|".join(" --- " for _ in header) + "|")
-    for cells in rows:
-        print("| " + " | ".join(cells) + " |")
+
+def main():
+    for tool in ("zenity", "yad", "kdialog", "xmessage", "xprop"):
+        if shutil.which(tool) is None:
+            raise RuntimeError("%s missing; run scripts/install-deps.sh --bench" % tool)
+    if root_has_atspi_bus(DESKTOPS[1][1]):
+        raise RuntimeError("the desktop without accessibility already has AT_SPI_BUS")
+    launcher = start_accessibility_bus(DESKTOPS[0][1])
+    config = os.path.join(WORK, "dialog.cfg")
+    write_config(config)
+    load_before = load_average()
+    try:
+        names, samples = launch_measures(config)
+        load_after = load_average()
+        print("Mivonel start-up, %s, %s, %d cores, load average %s before and %s after, "
+              "%d repetitions, %s" %
+              (datetime.date.today().isoformat(), platform.machine(), os.cpu_count(),
+               load_before, load_after, REPEAT,
+               "pinned to CPUs %s" % CPUS if CPUS else "not pinned"))
+        print()
+        print_launch(names, samples)
+        if not ONLY_LAUNCH:
+            other_measures()
+    finally:
+        launcher.terminate()
+        launcher.wait()
 
 
 if __name__ == "__main__":

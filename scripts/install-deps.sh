@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libfontconfig-dev
   fonts-liberation
 )
 if [ "${1:-}" = "--test" ]; then
@@ -14,8 +14,11 @@ if [ "${1:-}" = "--test" ]; then
              weston qt6-wayland fonts-dejavu-core)
 fi
 if [ "${1:-}" = "--bench" ]; then
-  # bench/run: its X server and session bus, the Xlib of its window watcher, and the peer tools.
-  packages+=(xvfb xauth dbus dbus-x11 at-spi2-core libx11-dev python3 zenity x11-apps yad)
+  # bench/run and bench/look: the X servers, the session bus and the accessibility bus, the Xlib
+  # of the window watcher with its damage and cursor extensions, the peer tools, and what
+  # bench/look reads a window with (and a fixed clock for the editor's time picker).
+  packages+=(xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi libx11-dev libxdamage-dev
+             libxfixes-dev python3 zenity x11-apps yad kdialog x11-utils xdotool faketime)
 fi
 if [ "${1:-}" = "--package" ]; then
   # tests/package_check.sh: cpack's dpkg-shlibdeps and file, lintian, readelf, and the X server

@@ -3,6 +3,7 @@
 
 #include "definition/programinfo.h"
 #include "platform/application.h"
+#include "platform/fontstart.h"
 
 #include <cstdio>
 
@@ -12,7 +13,9 @@ int main(int argc, char** argv)
     // Answered before Qt starts: they need no display and open no window.
     if (const char* info = definition::infoOptionText(argc > 1 ? argv[1] : nullptr))
         return definition::writeInfo(info, stdout, stderr);
+    platform::FontConfigStart fonts;
     platform::Application app(argc, argv);
+    fonts.join();
     TfrmMain frmMain;
     return app.run([&frmMain] { frmMain.FormShow(); });
 }

@@ -46,6 +46,11 @@ public:
         m_dialog->adjustSize();
     }
     ~RealPreparedMessage() override { delete m_dialog.data(); }
+    void createWindow() override
+    {
+        if (m_dialog)
+            m_dialog->createWindow();
+    }
     std::optional<DialogButton> exec() override
     {
         if (!m_dialog)

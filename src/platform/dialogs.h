@@ -18,6 +18,9 @@ class PreparedMessage
 {
 public:
     virtual ~PreparedMessage() = default;
+    // Creates its window on the display ahead of exec(), which then only maps it: for a message
+    // shown at once. A window that exists is in the accessible tree even while it is hidden.
+    virtual void createWindow() {}
     // Shows it modally; returns when closed.
     virtual std::optional<DialogButton> exec() = 0;
 };

@@ -26,6 +26,7 @@
 #include <QStylePainter>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWindow>
 #include <QtMath>
 #include <algorithm>
 
@@ -728,6 +729,14 @@ void MessageDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void MessageDialog::createWindow()
+{
+    create();
+    // Showing would set it: loading it from the cursor theme takes many round trips.
+    if (QWindow* window = windowHandle())
+        window->setCursor(cursor());
 }
 
 void MessageDialog::showEvent(QShowEvent* event)

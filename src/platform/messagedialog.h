@@ -125,6 +125,10 @@ public:
     void setArrival(Arrival arrival);
     Arrival arrival() const { return m_arrival; }
 
+    // Creates the window on the display, with its cursor, ahead of the showing, which then only
+    // has to map it.
+    void createWindow();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -424,6 +424,8 @@ void TfrmMain::prepareMessage()
     m_preparedFor = {FMessageText, FDialogType, FDialogButtons, FDelayed};
     m_prepared = platform::DialogService::current().prepareMessage(
         FMessageText, FDialogType, FDialogButtons, platform::Arrival::Unasked);
+    if (!FDelayed)
+        m_prepared->createWindow();
 }
 
 void TfrmMain::Deliver()
