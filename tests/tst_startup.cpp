@@ -74,6 +74,8 @@ class tst_Startup : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void commandLine()
     {
         QTemporaryDir dir;
@@ -112,6 +114,6 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Startup)
+MIVONEL_TEST_MAIN(tst_Startup)
 
 #include "tst_startup.moc"

@@ -52,6 +52,8 @@ class tst_Windows : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void dialogsBelongToTheEditor_data()
     {
         QTest::addColumn<Action>("open");
@@ -132,6 +134,6 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Windows)
+MIVONEL_TEST_MAIN(tst_Windows)
 
 #include "tst_windows.moc"
