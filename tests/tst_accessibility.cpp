@@ -78,6 +78,8 @@ class tst_Accessibility : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void rules_data()
     {
         QTest::addColumn<QString>("control");
@@ -107,7 +109,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, control);
         QFETCH(QString, name);
-        QApplication app(argc(), argv());
         Tree tree;
         QWidget* w = tree.get(control);
         QVERIFY(w);
@@ -116,7 +117,6 @@ private Q_SLOTS:
 
     void nameFollowsTheHintUntilTheProgramNamesIt()
     {
-        QApplication app(argc(), argv());
         Tree tree;
         QWidget* hinted = tree.get(QStringLiteral("hinted"));
         hinted->setToolTip(QStringLiteral("5 minutes"));
@@ -264,21 +264,7 @@ private Q_SLOTS:
         QCOMPARE(name, QStringLiteral("Mivonel"));
         QCOMPARE(description, QStringLiteral("Unable to write to /tmp/R&D\nnotes.cfg."));
     }
-
-private:
-    // QApplication keeps a reference to argc.
-    static int& argc()
-    {
-        static int n = 1;
-        return n;
-    }
-    static char** argv()
-    {
-        static char name[] = "tst_accessibility";
-        static char* args[] = {name, nullptr};
-        return args;
-    }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Accessibility)
+MIVONEL_TEST_MAIN(tst_Accessibility)
 #include "tst_accessibility.moc"

@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 using testsupport::AppFixture;
-using Type = platform::DialogRecorder::Type;
+using Type = testsupport::DialogRecorder::Type;
 
 namespace {
 
@@ -103,6 +103,8 @@ class tst_Application : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     // A child process closes some of its standard descriptors, each first led to a marker file,
     // then opens what is closed; it reports where each leads and how it is open.
     void closedStandardStreams_data()
@@ -319,7 +321,7 @@ private Q_SLOTS:
         if (!content.isEmpty())
             QVERIFY(testsupport::writeAll(path, content));
         AppFixture fixture({QStringLiteral("/c") + path});
-        platform::ScopedTimeFormat format{platform::TimeFormat::twentyFourHour()};
+        testsupport::ScopedTimeFormat format{platform::TimeFormat::twentyFourHour()};
         TfrmMain form;
         StderrCapture err;
         const int status = runLoop(fixture.app(), [&form] { form.FormShow(); });
@@ -398,11 +400,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    testsupport::pinEnvironment();
-    tst_Application test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_MAIN(tst_Application)
 
 #include "tst_application.moc"

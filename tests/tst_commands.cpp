@@ -15,7 +15,7 @@
 #include <QTest>
 
 using testsupport::Editor;
-using Type = platform::DialogRecorder::Type;
+using Type = testsupport::DialogRecorder::Type;
 
 namespace {
 
@@ -93,6 +93,8 @@ class tst_Commands : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void saveThroughTheMenuThenLoadThroughTheButton()
     {
         QTemporaryDir dir;
@@ -313,5 +315,5 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Commands)
+MIVONEL_TEST_MAIN(tst_Commands)
 #include "tst_commands.moc"

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using Type = platform::DialogRecorder::Type;
+using Type = testsupport::DialogRecorder::Type;
 
 namespace {
 
@@ -84,6 +84,8 @@ class tst_Config : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void writesTheDocumentedExample()
     {
         Editor e;
@@ -585,7 +587,7 @@ private Q_SLOTS:
         const platform::TimeFormat format = twelveHour ? platform::TimeFormat::twelveHourUs()
                                                        : platform::TimeFormat::twentyFourHour();
         Editor e;
-        platform::ScopedTimeFormat pinned(format);
+        testsupport::ScopedTimeFormat pinned(format);
         e.u->rbtnTime->setChecked(true);
         e.u->txtTime->setDateTime(46000.0 + (15 * 3600 + 45 * 60) / 86400.0);
         e.form.FConfigFileName = e.file(QStringLiteral("at.cfg"));
@@ -620,7 +622,7 @@ private Q_SLOTS:
         const auto format = testsupport::timeFormatOfLocale(locale);
         QVERIFY2(format, "localedef cannot build the locale");
         Editor e;
-        platform::ScopedTimeFormat pinned(*format);
+        testsupport::ScopedTimeFormat pinned(*format);
         e.u->rbtnTime->setChecked(true);
         e.u->txtTime->setDateTime(46000.0 + (15 * 3600 + 45 * 60 + 7) / 86400.0);
         e.form.FConfigFileName = e.file(QStringLiteral("at.cfg"));
@@ -663,5 +665,5 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Config)
+MIVONEL_TEST_MAIN(tst_Config)
 #include "tst_config.moc"

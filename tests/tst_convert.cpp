@@ -466,7 +466,7 @@ private Q_SLOTS:
         pinned.twelveHour = !systemTwelveHour;
         pinned.separator = QStringLiteral("#");
         {
-            const ScopedTimeFormat scope(pinned);
+            const testsupport::ScopedTimeFormat scope(pinned);
             QCOMPARE(TimeFormat::current().separator, QStringLiteral("#"));
             QCOMPARE(TimeFormat::current().twelveHour, !systemTwelveHour);
         }

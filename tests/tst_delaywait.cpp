@@ -9,8 +9,8 @@
 
 using namespace delivery;
 using namespace std::chrono_literals;
-using platform::ScopedClock;
-using platform::TestClock;
+using testsupport::ScopedClock;
+using testsupport::TestClock;
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <functional>
 
-using platform::ScopedClock;
-using platform::TestClock;
 using testsupport::Editor;
-using Type = platform::DialogRecorder::Type;
+using testsupport::ScopedClock;
+using testsupport::TestClock;
+using Type = testsupport::DialogRecorder::Type;
 
 namespace {
 
@@ -66,6 +66,8 @@ class tst_Deliver : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void okInTheEditor_data()
     {
         QTest::addColumn<QString>("start");
@@ -200,7 +202,7 @@ private Q_SLOTS:
         TestClock clock(moment(start));
         ScopedClock scoped(clock);
         testsupport::AppFixture fixture({QStringLiteral("/c") + path});
-        platform::ScopedTimeFormat format(platform::TimeFormat::twentyFourHour());
+        testsupport::ScopedTimeFormat format(platform::TimeFormat::twentyFourHour());
         TfrmMain form;
         auto* timer = form.findChild<platform::MessageTimer*>(QStringLiteral("Timer2"));
         QVERIFY(timer);
@@ -226,5 +228,5 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Deliver)
+MIVONEL_TEST_MAIN(tst_Deliver)
 #include "tst_deliver.moc"

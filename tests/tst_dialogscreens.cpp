@@ -1,12 +1,13 @@
-// Mivonel — the message dialog on screens of several sizes and scales: where its buttons fit with
-// their captions whole, it stays on the screen with every button; where they do not, it keeps its
-// top-left corner on the screen. Every button can be pressed. Each case starts its own
-// application on a screen of its own.
+// Mivonel — the message dialog on screens of several sizes and scales, on the screen of the window
+// it belongs to: where its buttons fit with their captions whole, it stays on the screen with every
+// button; where they do not, it keeps its top-left corner on the screen. Every button can be
+// pressed.
 #include "platform/messagedialog.h"
 #include "testsupport.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleOptionButton>
@@ -22,6 +23,31 @@ using platform::MessageDialog;
 
 namespace {
 
+// The screens the cases stand on, side by side: size in device pixels and scale.
+struct ScreenSpec
+{
+    int width;
+    int height;
+    const char* scale;
+};
+constexpr ScreenSpec kScreens[] = {{1280, 1024, "1"}, {1280, 1024, "2"}, {1024, 768, "1.5"},
+                                   {640, 480, "1"},   {320, 240, "1"},   {200, 200, "1"}};
+
+QString screenName(int width, int height, const QByteArray& scale)
+{
+    return QStringLiteral("%1x%2@%3").arg(width).arg(height).arg(QString::fromLatin1(scale));
+}
+
+QScreen* screenOf(int width, int height, const QByteArray& scale)
+{
+    const QString name = screenName(width, height, scale);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
+        if (screen->name() == name)
+            return screen;
+    return nullptr;
+}
+
 QList<QPushButton*> buttonsInRow(const MessageDialog& dialog)
 {
     QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
@@ -35,7 +61,40 @@ QList<QPushButton*> buttonsInRow(const MessageDialog& dialog)
 class tst_DialogScreens : public QObject
 {
     Q_OBJECT
+public:
+    // Qt reads the screens and their scales once, as it starts; nothing from outside may scale on
+    // top.
+    static void initMain()
+    {
+        for (const char* name : {"QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"})
+            qunsetenv(name);
+        QStringList screens;
+        QStringList scales;
+        int x = 0;
+        for (const ScreenSpec& s : kScreens) {
+            const QString name = screenName(s.width, s.height, s.scale);
+            screens << QStringLiteral("{\"name\": \"%1\", \"x\": %2, \"y\": 0, \"width\": %3, "
+                                      "\"height\": %4, \"logicalDpi\": 96, "
+                                      "\"logicalBaseDpi\": 96, \"dpr\": 1}")
+                           .arg(name)
+                           .arg(x)
+                           .arg(s.width)
+                           .arg(s.height);
+            scales << name + u'=' + QString::fromLatin1(s.scale);
+            x += s.width;
+        }
+        static QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("screens.json"));
+        if (!testsupport::writeAll(config, "{\"screens\": [" +
+                                               screens.join(QStringLiteral(", ")).toUtf8() + "]}"))
+            qFatal("cannot write %s", qPrintable(config));
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+        qputenv("QT_SCREEN_SCALE_FACTORS", scales.join(u';').toUtf8());
+    }
+
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void buttonRow_data()
     {
         QTest::addColumn<int>("width");
@@ -88,14 +147,14 @@ private Q_SLOTS:
         QFETCH(bool, fits);
         QFETCH(QString, names);
         QFETCH(int, press);
-        testsupport::ScreenSetting setting(width, height, scale);
-        QVERIFY(setting.written());
-        testsupport::AppFixture fixture;
-        QScreen* screen = QGuiApplication::primaryScreen();
+        QScreen* screen = screenOf(width, height, scale);
+        QVERIFY(screen);
         QCOMPARE(screen->geometry().size(), logicalScreen);
+        QWidget owner;
+        owner.setScreen(screen);
 
         MessageDialog dialog(QStringLiteral("Choose one"), DialogKind::Information,
-                             DialogButtonSet(buttons));
+                             DialogButtonSet(buttons), &owner);
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QRect available = screen->availableGeometry();
@@ -143,16 +202,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    // Each case sets the platform and the scale itself; nothing from outside may scale on top.
-    testsupport::pinEnvironment();
-    for (const char* name :
-         {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
-          "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI"})
-        qunsetenv(name);
-    tst_DialogScreens test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_MAIN(tst_DialogScreens)
 
 #include "tst_dialogscreens.moc"

@@ -13,7 +13,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-using Type = platform::DialogRecorder::Type;
+using Type = testsupport::DialogRecorder::Type;
 using definition::EditorState;
 
 namespace {
@@ -45,7 +45,7 @@ struct Outcome
     bool builtControls = false;
 };
 
-QStringList dialogsOf(const platform::DialogRecorder& recorder)
+QStringList dialogsOf(const testsupport::DialogRecorder& recorder)
 {
     QStringList out;
     for (const auto& e : recorder.entries) {
@@ -107,6 +107,8 @@ class tst_EditorState : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     // The value's initial state is the one the window's layout stores.
     void editorStartsWithTheInitialValue()
     {
@@ -228,10 +230,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(bool, twelveHour);
         QFETCH(int, exitStatus);
-        platform::ScopedTimeFormat format(twelveHour ? platform::TimeFormat::twelveHourUs()
-                                                     : platform::TimeFormat::twentyFourHour());
+        testsupport::ScopedTimeFormat format(twelveHour ? platform::TimeFormat::twelveHourUs()
+                                                        : platform::TimeFormat::twentyFourHour());
         LeapingClock clock;
-        platform::ScopedClock pinned(clock);
+        testsupport::ScopedClock pinned(clock);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("msg.cfg"));
         QVERIFY(testsupport::writeAll(path, content));
@@ -260,5 +262,5 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_EditorState)
+MIVONEL_TEST_MAIN(tst_EditorState)
 #include "tst_editorstate.moc"

@@ -23,7 +23,12 @@ constexpr char FontFolder[] = "/usr/share/fonts/truetype/dejavu";
 class tst_Fonts : public QObject
 {
     Q_OBJECT
+public:
+    static void initMain() { testsupport::seeOnlyFonts(QByteArray(FontFolder)); }
+
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     // The fixture itself: a machine with DejaVu and without any Liberation face.
     void theMachineHasNoLiberationFont()
     {
@@ -83,23 +88,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    testsupport::pinEnvironment();
-    // Fontconfig reads its configuration once, as Qt starts.
-    QTemporaryDir config;
-    const QString file = config.filePath(QStringLiteral("fonts.conf"));
-    if (!testsupport::writeAll(
-            file,
-            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-            "<fontconfig>\n  <dir>" +
-                QByteArray(FontFolder) + "</dir>\n  <cachedir>" +
-                QFile::encodeName(config.filePath(QStringLiteral("cache"))) +
-                "</cachedir>\n</fontconfig>\n"))
-        return 2;
-    qputenv("FONTCONFIG_FILE", QFile::encodeName(file));
-    tst_Fonts test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_MAIN(tst_Fonts)
 
 #include "tst_fonts.moc"

@@ -74,6 +74,8 @@ class tst_MainWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void storedStateRunsNoReaction()
     {
         Editor e;
@@ -205,13 +207,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(testsupport::writeAll(dir.filePath(QStringLiteral("msg.cfg")),
                                       "[Message1]\nText=t\nType=2\nDelay=TRUE\nTime=30\n"));
-        platform::TestClock clock(QDateTime(QDate(2026, 5, 12), QTime(9, 8, 7, 6)));
-        platform::ScopedClock scoped(clock);
+        testsupport::TestClock clock(QDateTime(QDate(2026, 5, 12), QTime(9, 8, 7, 6)));
+        testsupport::ScopedClock scoped(clock);
         QStringList arguments;
         if (!argument.isEmpty())
             arguments << argument.arg(dir.path());
         testsupport::AppFixture fixture(arguments);
-        platform::ScopedTimeFormat format(platform::TimeFormat::twentyFourHour());
+        testsupport::ScopedTimeFormat format(platform::TimeFormat::twentyFourHour());
         TfrmMain form;
         form.FormShow();
         QCOMPARE(form.windowTitle(), caption);
@@ -342,7 +344,7 @@ private Q_SLOTS:
         e.u->txtMinutes->paste();
         QCOMPARE(e.u->txtMinutes->text(), text);
         QCOMPARE(e.u->TrackBar1->position(), position);
-        const auto boxes = e.fixture.recorder.ofType(platform::DialogRecorder::Type::Exception);
+        const auto boxes = e.fixture.recorder.ofType(testsupport::DialogRecorder::Type::Exception);
         if (error.isEmpty()) {
             QVERIFY(boxes.isEmpty());
         } else {
@@ -550,7 +552,7 @@ private Q_SLOTS:
         QCOMPARE(menuBarHeld, menuBarActive);
         if (!focusAfter.isEmpty())
             QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
-        QCOMPARE(e.fixture.recorder.ofType(platform::DialogRecorder::Type::OpenFile).size(),
+        QCOMPARE(e.fixture.recorder.ofType(testsupport::DialogRecorder::Type::OpenFile).size(),
                  loadDialogs);
         QCOMPARE(e.u->Memo1->text(), memoText);
     }
@@ -647,7 +649,7 @@ private Q_SLOTS:
         e.u->chkOK->setFocus();
         QTest::keyClick(e.u->chkOK, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(ok.size(), 1);
-        const auto shown = e.fixture.recorder.ofType(platform::DialogRecorder::Type::Message);
+        const auto shown = e.fixture.recorder.ofType(testsupport::DialogRecorder::Type::Message);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, platform::DialogKind::Error);
         QVERIFY(!e.form.isVisible());
@@ -674,5 +676,5 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_MainWindow)
+MIVONEL_TEST_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"

@@ -2,6 +2,7 @@
 // wrapped as a plain Qt editor wraps them.
 #include "platform/controls.h"
 #include "platform/memotext.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -63,7 +64,7 @@ class tst_Memo : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+    void cleanup() { testsupport::checkNoWindowLeft(); }
 
     void keepsTheText_data()
     {
@@ -350,14 +351,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LC_ALL", "C.UTF-8");
-    qputenv("TZ", "Europe/Berlin");
-    QApplication app(argc, argv);
-    tst_Memo test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_MAIN(tst_Memo)
 
 #include "tst_memo.moc"

@@ -158,7 +158,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // Every dialog is gone once its test ends.
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        testsupport::checkNoWindowLeft();
     }
 
     void buttonSets_data()
@@ -413,8 +413,8 @@ private Q_SLOTS:
         QFETCH(int, closedBy);
         QFETCH(int, closedAt);
         const QDateTime appeared(QDate(2026, 5, 12), QTime(10, 0));
-        platform::TestClock clock(appeared);
-        platform::ScopedClock scoped(clock);
+        testsupport::TestClock clock(appeared);
+        testsupport::ScopedClock scoped(clock);
         MessageDialog dialog(QStringLiteral("Due now"), DialogKind::Information, setOf(buttons));
         dialog.setArrival(unasked ? platform::Arrival::Unasked : platform::Arrival::Asked);
         dialog.open();

@@ -36,7 +36,12 @@ QImage shown(MessageDialog& dialog)
 class tst_NoFonts : public QObject
 {
     Q_OBJECT
+public:
+    static void initMain() { testsupport::seeOnlyFonts(QByteArray()); }
+
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     // The fixture itself: the system's message font draws nothing here.
     void theMachineHasNoFonts()
     {
@@ -69,7 +74,8 @@ private Q_SLOTS:
         QFETCH(quint16, buttons);
         QImage delivered;
         {
-            // The command line: no window of the program was built before the message.
+            // As on the command line, without a window of the program; the first row runs before
+            // any window was built, so before the faces came in.
             testsupport::AppFixture fixture;
             MessageDialog dialog(text, DialogKind(kind), DialogButtonSet(buttons));
             dialog.setArrival(platform::Arrival::Unasked);
@@ -97,22 +103,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    testsupport::pinEnvironment();
-    // Fontconfig reads its configuration once, as Qt starts: one that lists no fonts at all.
-    QTemporaryDir config;
-    const QString file = config.filePath(QStringLiteral("fonts.conf"));
-    if (!testsupport::writeAll(
-            file,
-            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-            "<fontconfig>\n  <cachedir>" +
-                QFile::encodeName(config.filePath(QStringLiteral("cache"))) +
-                "</cachedir>\n</fontconfig>\n"))
-        return 2;
-    qputenv("FONTCONFIG_FILE", QFile::encodeName(file));
-    tst_NoFonts test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_MAIN(tst_NoFonts)
 
 #include "tst_nofonts.moc"

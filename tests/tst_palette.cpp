@@ -110,6 +110,8 @@ class tst_Palette : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void contrastRatio_data()
     {
         QTest::addColumn<QColor>("a");
@@ -289,6 +291,6 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Palette)
+MIVONEL_TEST_MAIN(tst_Palette)
 
 #include "tst_palette.moc"

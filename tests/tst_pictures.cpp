@@ -40,6 +40,8 @@ class tst_Pictures : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void compiledIn_data()
     {
         QTest::addColumn<QString>("path");
@@ -142,6 +144,6 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Pictures)
+MIVONEL_TEST_MAIN(tst_Pictures)
 
 #include "tst_pictures.moc"

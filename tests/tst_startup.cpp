@@ -94,6 +94,8 @@ class tst_Startup : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void commandLine()
     {
         QTemporaryDir dir;
@@ -133,8 +135,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString cfg = dir.filePath(QStringLiteral("message.cfg"));
         QVERIFY(testsupport::writeAll(cfg, content));
-        platform::TestClock clock(testsupport::moment(QStringLiteral("2026-05-12T10:50:30")));
-        platform::ScopedClock scoped(clock);
+        testsupport::TestClock clock(testsupport::moment(QStringLiteral("2026-05-12T10:50:30")));
+        testsupport::ScopedClock scoped(clock);
         testsupport::AppFixture fixture({QStringLiteral("/c") + cfg});
         platform::DialogService::setCurrent(nullptr);
         TfrmMain form;
@@ -195,6 +197,6 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Startup)
+MIVONEL_TEST_MAIN(tst_Startup)
 
 #include "tst_startup.moc"

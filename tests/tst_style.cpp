@@ -125,6 +125,8 @@ class tst_Style : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     void themePictureOrBuiltIn_data()
     {
         QTest::addColumn<QString>("theme");
@@ -238,5 +240,5 @@ private Q_SLOTS:
     }
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Style)
+MIVONEL_TEST_MAIN(tst_Style)
 #include "tst_style.moc"

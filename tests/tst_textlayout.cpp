@@ -1,6 +1,7 @@
 // Mivonel — lines that wrap at word boundaries or inside a long word: the same lines as Qt's own
 // layout in that mode.
 #include "platform/textlayout.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -181,14 +182,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LC_ALL", "C.UTF-8");
-    qputenv("TZ", "Europe/Berlin");
-    QApplication app(argc, argv);
-    tst_TextLayout test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_MAIN(tst_TextLayout)
 
 #include "tst_textlayout.moc"

@@ -87,16 +87,13 @@ private Q_SLOTS:
         QCOMPARE(window.layoutDirection(), Qt::LeftToRight);
     }
 
-    void cleanup() { platform::loadQtTranslations(QLocale::c()); }
+    void cleanup()
+    {
+        platform::loadQtTranslations(QLocale::c());
+        testsupport::checkNoWindowLeft();
+    }
 };
 
-int main(int argc, char** argv)
-{
-    // Pinned here, so the test runs alike by hand and under ctest.
-    testsupport::pinEnvironment();
-    QApplication app(argc, argv);
-    tst_Translations test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIVONEL_TEST_MAIN(tst_Translations)
 
 #include "tst_translations.moc"

@@ -2,6 +2,7 @@
 // front of that window and places it there), and the windows stand centred on the screen.
 #include "editorfixture.h"
 #include "layoutcheck.h"
+#include "platform/placement.h"
 #include "ui/main.h"
 #include "ui_main.h"
 
@@ -62,6 +63,17 @@ void noteAndClose(Seen* seen, const QString& answer = {})
 
 using Action = std::function<void(testsupport::Editor&)>;
 
+const QSize kScreens[] = {{800, 800}, {200, 200}, {1000, 300}, {300, 1000}};
+
+QScreen* screenOfSize(const QSize& size)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
+        if (screen->geometry().size() == size)
+            return screen;
+    return nullptr;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -69,7 +81,34 @@ Q_DECLARE_METATYPE(Action)
 class tst_Windows : public QObject
 {
     Q_OBJECT
+public:
+    // The offscreen platform's own screen first, where the windows open, and beside it screens
+    // smaller than the editor.
+    static void initMain()
+    {
+        QStringList screens;
+        int x = 0;
+        for (const QSize& size : kScreens) {
+            // Qt takes the screens in the order of their names, the first as the primary one.
+            screens << QStringLiteral("{\"name\": \"%4\", \"x\": %3, \"y\": 0, \"width\": %1, "
+                                      "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, "
+                                      "\"dpr\": 1}")
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(x)
+                           .arg(QStringLiteral("screen %1").arg(screens.size()));
+            x += size.width();
+        }
+        static QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("screens.json"));
+        if (!testsupport::writeAll(config, "{\"screens\": [" + screens.join(u',').toUtf8() + "]}"))
+            qFatal("cannot write %s", qPrintable(config));
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    }
+
 private Q_SLOTS:
+    void cleanup() { testsupport::checkNoWindowLeft(); }
+
     // Whatever a dialog writes in the user's folders stays in these.
     void initTestCase()
     {
@@ -176,11 +215,16 @@ private Q_SLOTS:
         QFETCH(QSize, screen);
         QFETCH(bool, centredAcross);
         QFETCH(bool, centredDown);
-        testsupport::ScreenSetting setting(screen.width(), screen.height());
-        QVERIFY(setting.written());
+        QScreen* small = screenOfSize(screen);
+        QVERIFY(small);
+        const QRect area = small->availableGeometry();
+        QCOMPARE(area.size(), screen);
         testsupport::Editor e;
-        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(QPoint(), screen));
-        const QRect frame = e.form.frameGeometry();
+        e.form.hide();
+        platform::centreOnScreen(&e.form, small);
+        e.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e.form));
+        const QRect frame = e.form.frameGeometry().translated(-area.topLeft());
         const QPoint centre2 = frame.topLeft() * 2 + QPoint(frame.width(), frame.height());
         if (centredAcross)
             QVERIFY2(qAbs(centre2.x() - screen.width()) <= 2,
@@ -244,6 +288,6 @@ private:
     QTemporaryDir m_home;
 };
 
-MIVONEL_TEST_APPLESS_MAIN(tst_Windows)
+MIVONEL_TEST_MAIN(tst_Windows)
 
 #include "tst_windows.moc"

@@ -127,6 +127,12 @@ void Application::terminate(int exitStatus)
         m_loop->exit(m_exitStatus);
 }
 
+void Application::resume()
+{
+    m_terminated = false;
+    m_exitStatus = 0;
+}
+
 void Application::endWithError(const QString& message)
 {
     writeErrorLine(message);

@@ -32,6 +32,8 @@ public:
 
     // The first command-line argument as given; empty when there is none (or it is empty).
     const QString& firstArgument() const { return m_firstArgument; }
+    // The argument the program goes by from now on, as if it had been started with it.
+    void setFirstArgument(const QString& argument) { m_firstArgument = argument; }
 
     // Runs the message loop. onFirstTurn runs on its first turn. Returns the exit status once
     // terminate() has been asked for and control is back in this loop.
@@ -42,6 +44,9 @@ public:
     void terminate(int exitStatus = 0);
     bool terminated() const { return m_terminated; }
     int exitStatus() const { return m_exitStatus; }
+    // Takes back what terminate() asked for: the status is 0 again and the next run() runs its
+    // loop.
+    void resume();
 
     // Dispatches the pending messages and returns.
     void processMessages();

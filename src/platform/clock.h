@@ -1,4 +1,5 @@
-// Mivonel — the clock. Production code reads Clock::current(); tests install a TestClock.
+// Mivonel — the clock. Everything reads Clock::current(), so another clock can stand in for the
+// system's (a test's, which moves only when told).
 #pragma once
 
 #include <QDateTime>
@@ -21,28 +22,6 @@ class SystemClock final : public Clock
 {
 public:
     QDateTime now() const override;
-};
-
-class TestClock final : public Clock
-{
-public:
-    explicit TestClock(const QDateTime& start) : m_now(start) {}
-    QDateTime now() const override { return m_now; }
-    void set(const QDateTime& moment) { m_now = moment; }
-    void advance(qint64 ms) { m_now = m_now.addMSecs(ms); }
-
-private:
-    QDateTime m_now;
-};
-
-// Installs a clock for the lifetime of the scope.
-class ScopedClock
-{
-public:
-    explicit ScopedClock(const Clock& clock) { Clock::setCurrent(&clock); }
-    ~ScopedClock() { Clock::setCurrent(nullptr); }
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
 };
 
 } // namespace platform

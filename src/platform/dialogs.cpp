@@ -1,4 +1,4 @@
-// Mivonel — the dialog service and its recorder.
+// Mivonel — the dialog service.
 #include "dialogs.h"
 
 #include "endsignals.h"
@@ -64,25 +64,6 @@ public:
 private:
     // Its owner may go first and take it along.
     QPointer<MessageDialog> m_dialog;
-};
-
-class RecordedMessage final : public PreparedMessage
-{
-public:
-    RecordedMessage(DialogRecorder& recorder, DialogRecorder::Entry entry)
-        : m_recorder(recorder), m_entry(std::move(entry))
-    {}
-    std::optional<DialogButton> exec() override
-    {
-        m_recorder.entries.append(m_entry);
-        if (m_recorder.onShow)
-            m_recorder.onShow(m_entry);
-        return std::nullopt;
-    }
-
-private:
-    DialogRecorder& m_recorder;
-    DialogRecorder::Entry m_entry;
 };
 
 // Qt's file dialog keeps its history, its last folder and its own layout in the user's settings
@@ -162,44 +143,6 @@ DialogService& DialogService::current()
 void DialogService::setCurrent(DialogService* service)
 {
     g_service = service;
-}
-
-std::unique_ptr<PreparedMessage> DialogRecorder::prepareMessage(const QString& text,
-                                                                DialogKind kind,
-                                                                DialogButtonSet buttons,
-                                                                Arrival arrival)
-{
-    Entry entry{Type::Message, text, kind, buttons, {}, {}, arrival};
-    return std::make_unique<RecordedMessage>(*this, std::move(entry));
-}
-
-void DialogRecorder::exceptionBox(const QString& title, const QString& message)
-{
-    Entry entry{Type::Exception, message, DialogKind::Error, {DialogButton::OK}, title, {}};
-    entries.append(entry);
-    if (onShow)
-        onShow(entry);
-}
-
-std::optional<QString> DialogRecorder::openFile(const FileDialogOptions& options)
-{
-    entries.append({Type::OpenFile, options.title, DialogKind::Custom, {}, {}, options});
-    return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
-}
-
-std::optional<QString> DialogRecorder::saveFile(const FileDialogOptions& options)
-{
-    entries.append({Type::SaveFile, options.title, DialogKind::Custom, {}, {}, options});
-    return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
-}
-
-QList<DialogRecorder::Entry> DialogRecorder::ofType(Type type) const
-{
-    QList<Entry> result;
-    for (const Entry& e : entries)
-        if (e.type == type)
-            result.append(e);
-    return result;
 }
 
 } // namespace platform

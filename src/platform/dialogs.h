@@ -1,13 +1,10 @@
-// Mivonel — every dialog the program shows goes through DialogService::current(), so a test can
-// install a recorder that answers instead of a person.
+// Mivonel — every dialog the program shows goes through DialogService::current(), so another
+// service can answer in a person's place (a test's recorder).
 #pragma once
 
 #include "messagedialog.h"
 
-#include <QList>
 #include <QString>
-#include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,46 +78,6 @@ public:
 
     static DialogService& current();
     static void setCurrent(DialogService* service); // nullptr restores the real dialogs
-};
-
-// Records what would have been shown; answers file dialogs from a queue (nullopt = cancel).
-class DialogRecorder : public DialogService
-{
-public:
-    enum class Type { Message, Exception, OpenFile, SaveFile };
-    struct Entry
-    {
-        Type type;
-        QString text; // message text, exception message, or file dialog title
-        DialogKind kind = DialogKind::Custom;
-        DialogButtonSet buttons;
-        QString title; // exception box caption
-        FileDialogOptions fileOptions;
-        Arrival arrival = Arrival::Asked;
-    };
-
-    std::unique_ptr<PreparedMessage> prepareMessage(const QString& text, DialogKind kind,
-                                                    DialogButtonSet buttons,
-                                                    Arrival arrival) override;
-    void exceptionBox(const QString& title, const QString& message) override;
-    std::optional<QString> openFile(const FileDialogOptions& options) override;
-    std::optional<QString> saveFile(const FileDialogOptions& options) override;
-
-    QList<Entry> entries;
-    QList<std::optional<QString>> fileAnswers;
-    // Runs while a message "is shown", e.g. to check that nothing else is visible.
-    std::function<void(const Entry&)> onShow;
-
-    QList<Entry> ofType(Type type) const;
-};
-
-class ScopedDialogService
-{
-public:
-    explicit ScopedDialogService(DialogService& service) { DialogService::setCurrent(&service); }
-    ~ScopedDialogService() { DialogService::setCurrent(nullptr); }
-    ScopedDialogService(const ScopedDialogService&) = delete;
-    ScopedDialogService& operator=(const ScopedDialogService&) = delete;
 };
 
 } // namespace platform

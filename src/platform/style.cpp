@@ -9,7 +9,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QSet>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -30,22 +29,17 @@ namespace {
 // the message dialog (in the system's message font) never pays for them.
 QString windowFamily()
 {
-    // Once for each application object: the fonts it registers do not outlive it.
-    static QPointer<QCoreApplication> registeredWith;
-    static QString family;
-    if (registeredWith.isNull() || registeredWith.data() != QCoreApplication::instance()) {
+    static const QString family = [] {
         initFontResources();
-        family.clear();
+        QString registered;
         for (const auto* face :
              {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
             const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face));
-            if (id >= 0 && family.isEmpty())
-                family = QFontDatabase::applicationFontFamilies(id).value(0);
+            if (id >= 0 && registered.isEmpty())
+                registered = QFontDatabase::applicationFontFamilies(id).value(0);
         }
-        if (family.isEmpty())
-            family = QStringLiteral("Liberation Sans");
-        registeredWith = QCoreApplication::instance();
-    }
+        return registered.isEmpty() ? QStringLiteral("Liberation Sans") : registered;
+    }();
     return family;
 }
 

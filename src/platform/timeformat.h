@@ -23,7 +23,7 @@ struct TimeFormat
     // The user's LC_TIME.
     static TimeFormat fromSystem();
 
-    // The format in force: the system's unless a test has pinned one.
+    // The format in force: the system's unless one has been pinned.
     static const TimeFormat& current();
     // Pins a format (not owned) and returns the one pinned before; nullptr restores the system's.
     static const TimeFormat* setCurrent(const TimeFormat* format);
@@ -46,20 +46,5 @@ QString formatLongTime(DateTimeValue value, const TimeFormat& format);
 // number, with hours then 1..12; blanks between parts; hours < 24, minutes and seconds < 60.
 // Returns a time of day; throws ConvertError "'<text>' is not a valid time".
 DateTimeValue strToTime(const QString& text, const TimeFormat& format);
-
-class ScopedTimeFormat
-{
-public:
-    explicit ScopedTimeFormat(const TimeFormat& format)
-        : m_format(format), m_previous(TimeFormat::setCurrent(&m_format))
-    {}
-    ~ScopedTimeFormat() { TimeFormat::setCurrent(m_previous); }
-    ScopedTimeFormat(const ScopedTimeFormat&) = delete;
-    ScopedTimeFormat& operator=(const ScopedTimeFormat&) = delete;
-
-private:
-    TimeFormat m_format;
-    const TimeFormat* m_previous;
-};
 
 } // namespace platform

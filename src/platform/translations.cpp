@@ -4,20 +4,21 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 namespace platform {
 
 namespace {
-QTranslator* g_qtTranslator = nullptr;
-}
+// Owned by the application it is installed in, and gone with it: the pointer follows that.
+QPointer<QTranslator> g_qtTranslator;
+} // namespace
 
 bool loadQtTranslations(const QLocale& locale)
 {
     if (g_qtTranslator) {
         QCoreApplication::removeTranslator(g_qtTranslator);
-        delete g_qtTranslator;
-        g_qtTranslator = nullptr;
+        delete g_qtTranslator.data();
     }
     // Widgets take their texts from qtbase alone; the qt_ catalogue would pull in every module's.
     auto* translator = new QTranslator(QCoreApplication::instance());

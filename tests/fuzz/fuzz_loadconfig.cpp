@@ -2,6 +2,7 @@
 // into the value the command line holds. Whatever the file holds, both end without a crash, report
 // the same errors in the same order, and otherwise give the same dialog after the same delay.
 #include "delivery/delaywait.h"
+#include "dialogrecorder.h"
 #include "fuzzsupport.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
@@ -16,7 +17,7 @@
 namespace {
 
 platform::Application* app = nullptr;
-platform::DialogRecorder* recorder = nullptr;
+testsupport::DialogRecorder* recorder = nullptr;
 QTemporaryDir* folder = nullptr;
 
 struct Road
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     (void)argc;
     (void)argv;
     app = new platform::Application(appArgc, appArgv);
-    recorder = new platform::DialogRecorder;
+    recorder = new testsupport::DialogRecorder;
     platform::DialogService::setCurrent(recorder);
     static const platform::TimeFormat format = platform::TimeFormat::twentyFourHour();
     platform::TimeFormat::setCurrent(&format);

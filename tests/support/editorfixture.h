@@ -1,4 +1,4 @@
-// Mivonel — an editor window under test: a fresh application object, dialogs recorded, the 24-hour
+// Mivonel — an editor window under test: the program started anew, dialogs recorded, the 24-hour
 // time format pinned, and a temporary folder for config files.
 #pragma once
 
@@ -18,7 +18,7 @@ struct Editor
     enum class Show { No, Yes };
 
     AppFixture fixture;
-    platform::ScopedTimeFormat format{platform::TimeFormat::twentyFourHour()};
+    ScopedTimeFormat format{platform::TimeFormat::twentyFourHour()};
     TfrmMain form;
     Ui::TfrmMain* u;
     QTemporaryDir dir;

@@ -1,0 +1,114 @@
+// Mivonel — shared helpers for the tests: the environment a test binary pins, its one application
+// object, files and moments.
+#pragma once
+
+#include "dialogrecorder.h"
+#include "platform/application.h"
+#include "platform/timeformat.h"
+#include "testclock.h"
+#include "timeformats.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+namespace testsupport {
+
+// Strings without an offset are local times (the binary runs in Europe/Berlin).
+inline QDateTime moment(const QString& iso)
+{
+    const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    Q_ASSERT(parsed.isValid());
+    return parsed;
+}
+
+// The local wall-clock time with the offset in force then, so a row shows which side of a
+// daylight-saving change a moment falls on.
+inline QString localWall(const QDateTime& at)
+{
+    const QDateTime local = at.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+// What the tests rely on, set before Qt or the C library reads it, so that a test binary behaves
+// the same run by hand as under ctest: Berlin time (rows name its daylight-saving days), the C
+// locale in UTF-8 (the system time format), and the offscreen platform at scale 1 without a
+// platform theme (sizes and fonts).
+void pinEnvironment();
+
+QByteArray readAll(const QString& path);
+bool writeAll(const QString& path, const QByteArray& bytes);
+
+// For a test object's initMain(): fontconfig, which reads its configuration once as Qt starts,
+// sees only the fonts in folder, none where it is empty.
+void seeOnlyFonts(const QByteArray& folder);
+
+// The long time format of a glibc locale ("fi_FI"; "C.UTF-8" is built in). Few systems have the
+// others installed, so they are built from the sources glibc ships into a folder of the test's.
+std::optional<platform::TimeFormat> timeFormatOfLocale(const QByteArray& locale);
+
+// The program started anew in the binary's one application object, as if with the given
+// arguments (only the first counts), with every dialog going to a recorder. What a run leaves in
+// the application object (its end asked for, unattended, the title, the cursor) goes with the
+// fixture.
+class AppFixture
+{
+public:
+    explicit AppFixture(const QStringList& arguments = {});
+    ~AppFixture();
+    AppFixture(const AppFixture&) = delete;
+    AppFixture& operator=(const AppFixture&) = delete;
+
+    platform::Application& app() { return m_app; }
+
+    DialogRecorder recorder;
+
+private:
+    platform::Application& m_app;
+    QString m_title;
+};
+
+// For a test's cleanup(): the test fails where it left a window behind, shown or hidden, and what
+// it left is deleted so that the next test starts without it.
+void checkNoWindowLeft();
+
+// Before the application object: the pinned environment, then what the test object's
+// initMain() sets that Qt reads once as it starts (the fonts it sees, its screens).
+template <class TestObject> void prepareBinary()
+{
+    pinEnvironment();
+    if constexpr (requires { TestObject::initMain(); })
+        TestObject::initMain();
+}
+
+} // namespace testsupport
+
+// QTEST_MAIN with the environment pinned first and the program's own application object, made
+// once for all the binary's tests. The binary's options are not the program's: AppFixture says
+// what a test starts the program with.
+#define MIVONEL_TEST_MAIN(TestObject)                                                              \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        ::testsupport::prepareBinary<TestObject>();                                                \
+        ::platform::Application app(argc, argv);                                                   \
+        app.setFirstArgument(QString());                                                           \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
+// QTEST_APPLESS_MAIN with the environment pinned first.
+#define MIVONEL_TEST_APPLESS_MAIN(TestObject)                                                      \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        ::testsupport::prepareBinary<TestObject>();                                                \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
