@@ -889,62 +889,66 @@ private Q_SLOTS:
         QCOMPARE(ours, qts);
     }
 
-    // An "&" drops out and underlines the character after it; the rest is drawn as without it.
+    // An "&" drops out and underlines the character after it; "&&" shows one "&". The reference
+    // is the shown text as QPainter draws it without any "&" rule: the dialog's picture is that,
+    // and an underline below the baseline across the marked character. (QPainter's own access-key
+    // drawing sets the marked character apart and loses its kerning; the dialog keeps it.)
     void accessKeysAreUnderlined_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("plain"); // drawn alike, without an underline
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("marked"); // position in shown of the underlined character, or -1
         QTest::newRow("first letter") << "&Yes"
-                                      << "Yes"
                                       << "Yes" << 0;
         QTest::newRow("a letter inside") << "R&etry"
-                                         << "Retry"
                                          << "Retry" << 1;
         QTest::newRow("doubled: one & shown") << "R&&D"
-                                              << "R&&D"
                                               << "R&D" << -1;
         QTest::newRow("three: one shown, the next marked") << "a&&&b"
-                                                           << "a&&b"
                                                            << "a&b" << 2;
+        QTest::newRow("a marked blank") << "a& b"
+                                        << "a b" << 1;
         QTest::newRow("at the end: dropped") << "end&"
-                                             << "end"
                                              << "end" << -1;
     }
     void accessKeysAreUnderlined()
     {
         QFETCH(QString, text);
-        QFETCH(QString, plain);
         QFETCH(QString, shown);
         QFETCH(int, marked);
-        const QFont font = QApplication::font("QMessageBox");
-        const auto draw = [&font](const QString& t) {
-            const platform::MessageTextLayout layout(t, font, halfScreenWidth());
-            QImage image(layout.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setPen(Qt::black);
-            layout.draw(painter);
-            return image;
-        };
-        const QImage marked_ = draw(text);
-        const QImage unmarked = draw(plain);
-        QCOMPARE(marked_.size(), unmarked.size());
-        const QFontMetrics fm(font);
-        const int from = fm.horizontalAdvance(shown.left(std::max(marked, 0)));
-        const int to = fm.horizontalAdvance(shown.left(marked + 1));
-        int differing = 0;
-        for (int y = 0; y < marked_.height(); ++y)
-            for (int x = 0; x < marked_.width(); ++x) {
-                if (marked_.pixel(x, y) == unmarked.pixel(x, y))
-                    continue;
-                ++differing;
-                // Only under the marked character's baseline.
-                QVERIFY2(marked >= 0 && y > fm.ascent() && x >= from - 1 && x <= to + 1,
-                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        MessageDialog dialog(text, DialogKind::Information, {DialogButton::OK});
+        dialog.open();
+        QWidget* area = textArea(dialog);
+        const QImage drawn = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage plain(area->size(), QImage::Format_RGB32);
+        plain.fill(area->palette().color(QPalette::Window));
+        {
+            QPainter painter(&plain);
+            painter.setFont(area->font());
+            painter.setPen(area->palette().color(QPalette::WindowText));
+            painter.drawText(QRect(0, 0, halfScreenWidth(), 1 << 24),
+                             kTextFlags & ~Qt::TextShowMnemonic, shown);
+        }
+        // Where the marked character stands in the shown text, kerned with its neighbours.
+        const QFontMetrics fm(area->font());
+        const int from = fm.horizontalAdvance(shown, std::max(marked, 0));
+        const int to = fm.horizontalAdvance(shown, marked + 1);
+        bool underlined = false; // a row drawn over across the marked character's width
+        for (int y = 0; y < drawn.height(); ++y) {
+            bool across = marked >= 0;
+            for (int x = 0; x < drawn.width(); ++x) {
+                const bool differs = drawn.pixel(x, y) != plain.pixel(x, y);
+                if (x > from && x < to - 1)
+                    across = across && differs;
+                // Nothing else: only under the marked character's baseline.
+                if (differs)
+                    QVERIFY2(marked >= 0 && y > fm.ascent() && x >= from - 1 && x <= to + 1,
+                             qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             }
-        QCOMPARE(differing > 0, marked >= 0);
+            underlined = underlined || across;
+        }
+        QCOMPARE(underlined, marked >= 0);
+        dialog.close();
     }
 
     // A run wider than a line is broken inside it: every character is drawn, in lines no wider
