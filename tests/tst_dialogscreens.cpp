@@ -63,6 +63,8 @@ QList<QPushButton*> buttonsInRow(const MessageDialog& dialog)
 
 } // namespace
 
+Q_DECLARE_METATYPE(platform::DialogButton)
+
 class tst_DialogScreens : public QObject
 {
     Q_OBJECT
@@ -76,33 +78,33 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("logicalScreen");
         QTest::addColumn<bool>("narrowed"); // buttons narrower than their captions ask for
         QTest::addColumn<QString>("names");
-        QTest::addColumn<int>("press"); // a button at the right end that closes the dialog
+        QTest::addColumn<DialogButton>("press"); // a button at the right end that closes the dialog
         const quint16 nine = DialogButtonSet::allNine().bits();
         const quint16 eleven = 0x7FF;
         const QString nineNames = QStringLiteral("Yes|No|OK|Cancel|Abort|Retry|Ignore|All|Help");
         QTest::newRow("nine buttons, 1280 wide, scale 1")
             << 1280 << 1024 << QByteArray("1") << nine << QSize(1280, 1024) << false << nineNames
-            << int(DialogButton::All);
+            << DialogButton::All;
         QTest::newRow("nine buttons, 1280 wide, scale 2")
             << 1280 << 1024 << QByteArray("2") << nine << QSize(640, 512) << true << nineNames
-            << int(DialogButton::All);
+            << DialogButton::All;
         QTest::newRow("eleven buttons, 1280 wide, scale 2")
             << 1280 << 1024 << QByteArray("2") << eleven << QSize(640, 512) << true
             << "Yes|No|OK|Cancel|Abort|Retry|Ignore|All|No to All|Yes to All|Help"
-            << int(DialogButton::YesToAll);
+            << DialogButton::YesToAll;
         QTest::newRow("nine buttons, 1024 wide, scale 1.5")
             << 1024 << 768 << QByteArray("1.5") << nine << QSize(683, 512) << true << nineNames
-            << int(DialogButton::All);
+            << DialogButton::All;
         QTest::newRow("Yes and No, 1280 wide, scale 2")
             << 1280 << 1024 << QByteArray("2")
             << DialogButtonSet{DialogButton::Yes, DialogButton::No}.bits() << QSize(640, 512)
-            << false << "Yes|No" << int(DialogButton::No);
+            << false << "Yes|No" << DialogButton::No;
         QTest::newRow("nine buttons, 640 wide, scale 1")
             << 640 << 480 << QByteArray("1") << nine << QSize(640, 480) << true << nineNames
-            << int(DialogButton::All);
+            << DialogButton::All;
         QTest::newRow("nine buttons, 320 wide: captions cut short")
             << 320 << 240 << QByteArray("1") << nine << QSize(320, 240) << true << nineNames
-            << int(DialogButton::All);
+            << DialogButton::All;
     }
     void buttonRowStaysOnTheScreen()
     {
@@ -113,7 +115,7 @@ private Q_SLOTS:
         QFETCH(QSize, logicalScreen);
         QFETCH(bool, narrowed);
         QFETCH(QString, names);
-        QFETCH(int, press);
+        QFETCH(DialogButton, press);
         ScreenSetting setting(width, height, scale);
         QVERIFY(setting.written());
         testsupport::AppFixture fixture;
@@ -149,11 +151,11 @@ private Q_SLOTS:
         QCOMPARE(read.join(u'|'), names);
         QCOMPARE(row[0]->width() < widest, narrowed);
 
-        QPushButton* target = dialog.button(DialogButton(press));
+        QPushButton* target = dialog.button(press);
         QVERIFY(target);
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
         QTRY_VERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.pressed(), DialogButton(press));
+        QCOMPARE(dialog.pressed(), press);
     }
 };
 
