@@ -434,9 +434,9 @@ private Q_SLOTS:
         QTRY_VERIFY(ran >= 2);
         fixture.app().terminate();
         const int before = ran;
-        QTest::qWait(30);
+        // Its next tick finds the program ending and stops it.
+        QTRY_VERIFY(!timer.enabled());
         QCOMPARE(ran, before);
-        QVERIFY(!timer.enabled());
     }
 
     // Enter presses the default button, or the push button that has the focus; Esc the cancel
