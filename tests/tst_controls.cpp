@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -48,22 +47,24 @@ void showActive(QWidget& window)
     QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
-// One control of each kind on a window, for the rules every handler shares.
+// One control of each kind on a form, for the rules every handler shares.
 struct Controls
 {
-    QWidget window;
-    QCheckBox* box = new QCheckBox(QStringLiteral("Box"), &window);
-    QRadioButton* radio = new QRadioButton(QStringLiteral("Radio"), &window);
-    QPushButton* button = new QPushButton(QStringLiteral("Button"), &window);
+    platform::Form window;
+    QWidget* central = new QWidget(&window);
+    QCheckBox* box = new QCheckBox(QStringLiteral("Box"), central);
+    QRadioButton* radio = new QRadioButton(QStringLiteral("Radio"), central);
+    QPushButton* button = new QPushButton(QStringLiteral("Button"), central);
     QAction* action = new QAction(QStringLiteral("Action"), &window);
-    QLineEdit* edit = new QLineEdit(&window);
-    platform::Edit* keyed = new platform::Edit(&window);
-    platform::TrackBar* slider = new platform::TrackBar(&window);
+    QLineEdit* edit = new QLineEdit(central);
+    platform::Edit* keyed = new platform::Edit(central);
+    platform::TrackBar* slider = new platform::TrackBar(central);
     platform::MessageTimer* timer = new platform::MessageTimer(&window);
 
     Controls()
     {
-        auto* layout = new QVBoxLayout(&window);
+        window.setCentralWidget(central);
+        auto* layout = new QVBoxLayout(central);
         for (QWidget* w : std::initializer_list<QWidget*>{box, radio, button, edit, keyed, slider})
             layout->addWidget(w);
         window.addAction(action);
@@ -597,6 +598,12 @@ private Q_SLOTS:
             c.timer->setEnabled(true);
             QTRY_VERIFY(!c.timer->enabled());
         });
+        QTest::newRow("access key") << Bind([](Controls& c, Handler h) {
+            c.window.addAccessKey(QKeySequence(Qt::ALT | Qt::Key_K), h);
+        }) << Act([](Controls& c) { QTest::keyClick(c.edit, Qt::Key_K, Qt::AltModifier); });
+        QTest::newRow("closing the form")
+            << Bind([](Controls& c, Handler h) { c.window.setCloseHandler(h); })
+            << Act([](Controls& c) { c.window.close(); });
     }
     void everyHandlerRunsGuarded()
     {
@@ -617,7 +624,6 @@ private Q_SLOTS:
         QCOMPARE(entries[0].type, Type::Exception);
         QCOMPARE(entries[0].text, QStringLiteral("'x' is not a valid integer value."));
         QVERIFY(!fixture.app().terminated());
-        QVERIFY(controls.window.isVisible());
     }
 };
 
