@@ -99,6 +99,9 @@ int runLoop(platform::Application& app, const std::function<void()>& handler)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Thrown)
+Q_DECLARE_METATYPE(Type)
+
 class tst_Application : public QObject
 {
     Q_OBJECT
@@ -221,32 +224,31 @@ private Q_SLOTS:
     // escaped line on stderr.
     void unattendedErrorsEndTheProgram_data()
     {
-        QTest::addColumn<int>("thrown");
+        QTest::addColumn<Thrown>("thrown");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QByteArray>("line");
         QTest::newRow("conversion error")
-            << int(Thrown::Conversion) << "'R&D' is not a valid integer value."
+            << Thrown::Conversion << "'R&D' is not a valid integer value."
             << QByteArray("mivonel: 'R&D' is not a valid integer value\n");
         QTest::newRow("write error, line break in the path")
-            << int(Thrown::Write) << "Unable to write to /tmp/a\nb/msg.cfg."
+            << Thrown::Write << "Unable to write to /tmp/a\nb/msg.cfg."
             << QByteArray("mivonel: Unable to write to /tmp/a\\nb/msg.cfg\n");
-        QTest::newRow("out of memory") << int(Thrown::OutOfMemory) << "std::bad_alloc."
-                                       << QByteArray("mivonel: std::bad_alloc\n");
+        QTest::newRow("out of memory")
+            << Thrown::OutOfMemory << "std::bad_alloc." << QByteArray("mivonel: std::bad_alloc\n");
         QTest::newRow("other standard exception")
-            << int(Thrown::Standard) << "no room left." << QByteArray("mivonel: no room left\n");
-        QTest::newRow("not a standard exception")
-            << int(Thrown::NotStandard) << "Unknown exception."
-            << QByteArray("mivonel: Unknown exception\n");
+            << Thrown::Standard << "no room left." << QByteArray("mivonel: no room left\n");
+        QTest::newRow("not a standard exception") << Thrown::NotStandard << "Unknown exception."
+                                                  << QByteArray("mivonel: Unknown exception\n");
     }
     void unattendedErrorsEndTheProgram()
     {
-        QFETCH(int, thrown);
+        QFETCH(Thrown, thrown);
         QFETCH(QString, box);
         QFETCH(QByteArray, line);
         AppFixture fixture;
         fixture.app().setUnattended(true);
         StderrCapture err;
-        const int status = runLoop(fixture.app(), [thrown] { raise(Thrown(thrown)); });
+        const int status = runLoop(fixture.app(), [thrown] { raise(thrown); });
         QCOMPARE(status, 1);
         QVERIFY(fixture.app().terminated());
         QCOMPARE(err.text(), line);
@@ -260,21 +262,20 @@ private Q_SLOTS:
     // In the editor the box is all: the program goes on, and nothing is written to stderr.
     void editorErrorsLeaveTheProgramRunning_data()
     {
-        QTest::addColumn<int>("thrown");
+        QTest::addColumn<Thrown>("thrown");
         QTest::addColumn<QString>("box");
         QTest::newRow("conversion error")
-            << int(Thrown::Conversion) << "'R&D' is not a valid integer value.";
-        QTest::newRow("out of memory") << int(Thrown::OutOfMemory) << "std::bad_alloc.";
-        QTest::newRow("not a standard exception")
-            << int(Thrown::NotStandard) << "Unknown exception.";
+            << Thrown::Conversion << "'R&D' is not a valid integer value.";
+        QTest::newRow("out of memory") << Thrown::OutOfMemory << "std::bad_alloc.";
+        QTest::newRow("not a standard exception") << Thrown::NotStandard << "Unknown exception.";
     }
     void editorErrorsLeaveTheProgramRunning()
     {
-        QFETCH(int, thrown);
+        QFETCH(Thrown, thrown);
         QFETCH(QString, box);
         AppFixture fixture;
         StderrCapture err;
-        platform::runGuarded([thrown] { raise(Thrown(thrown)); });
+        platform::runGuarded([thrown] { raise(thrown); });
         QVERIFY(!fixture.app().terminated());
         QCOMPARE(fixture.app().exitStatus(), 0);
         QCOMPARE(err.text(), QByteArray());
@@ -289,23 +290,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");       // under the test's folder
         QTest::addColumn<QByteArray>("content"); // empty: the file does not exist
-        QTest::addColumn<int>("type");
+        QTest::addColumn<Type>("type");
         QTest::addColumn<QString>("shown"); // %1: the test's folder
         QTest::addColumn<QString>("line");  // %1: the test's folder
         QTest::newRow("minutes not a number")
             << "msg.cfg" << QByteArray("[Message1]\nText=t\nType=2\nDelay=TRUE\nTime=R&D\n")
-            << int(Type::Exception) << "'R&D' is not a valid integer value."
+            << Type::Exception << "'R&D' is not a valid integer value."
             << "mivonel: 'R&D' is not a valid integer value\n";
         QTest::newRow("time of day not a time")
             << "msg.cfg" << QByteArray("[Message1]\nText=t\nType=2\nDelay=TRUE\nTime=25:99\n")
-            << int(Type::Exception) << "'25:99' is not a valid time."
+            << Type::Exception << "'25:99' is not a valid time."
             << "mivonel: '25:99' is not a valid time\n";
         QTest::newRow("missing file, line break and tab in its name")
-            << "no\nsuch\tfile.cfg" << QByteArray() << int(Type::Message)
+            << "no\nsuch\tfile.cfg" << QByteArray() << Type::Message
             << "File %1/no\nsuch\tfile.cfg does not exist."
             << "mivonel: File %1/no\\nsuch\\tfile.cfg does not exist.\n";
         QTest::newRow("missing file, escape sequence in its name")
-            << "\x1b[2Jgone.cfg" << QByteArray() << int(Type::Message)
+            << "\x1b[2Jgone.cfg" << QByteArray() << Type::Message
             << "File %1/\x1b[2Jgone.cfg does not exist."
             << "mivonel: File %1/\\x1b[2Jgone.cfg does not exist.\n";
     }
@@ -313,7 +314,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
-        QFETCH(int, type);
+        QFETCH(Type, type);
         QFETCH(QString, shown);
         QFETCH(QString, line);
         QTemporaryDir dir;
@@ -329,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLocal8Bit(err.text()), line.replace(QLatin1String("%1"), dir.path()));
         const auto& entries = fixture.recorder.entries;
         QCOMPARE(entries.size(), 1);
-        QCOMPARE(int(entries[0].type), type);
+        QCOMPARE(entries[0].type, type);
         QCOMPARE(entries[0].text, shown.replace(QLatin1String("%1"), dir.path()));
         QVERIFY(!form.isVisible());
     }

@@ -6,6 +6,8 @@
 
 using platform::PathRules;
 
+Q_DECLARE_METATYPE(PathRules)
+
 class tst_CommandLine : public QObject
 {
     Q_OBJECT
@@ -30,10 +32,10 @@ private Q_SLOTS:
     void configPath_data()
     {
         QTest::addColumn<QString>("argument");
-        QTest::addColumn<int>("rules");
+        QTest::addColumn<PathRules>("rules");
         QTest::addColumn<QString>("expected");
-        const int posix = int(PathRules::Posix);
-        const int windows = int(PathRules::Windows);
+        const PathRules posix = PathRules::Posix;
+        const PathRules windows = PathRules::Windows;
         QTest::newRow("beside the executable") << "/cmsg.cfg" << posix << "/opt/mv/msg.cfg";
         QTest::newRow("text before the switch") << "x/cfoo.cfg" << posix << "/opt/mv/foo.cfg";
         QTest::newRow("alone names the folder") << "/c" << posix << "/opt/mv/";
@@ -53,11 +55,10 @@ private Q_SLOTS:
     void configPath()
     {
         QFETCH(QString, argument);
-        QFETCH(int, rules);
+        QFETCH(PathRules, rules);
         QFETCH(QString, expected);
-        QCOMPARE(
-            definition::configPathFromArg(argument, QStringLiteral("/opt/mv/"), PathRules(rules)),
-            expected);
+        QCOMPARE(definition::configPathFromArg(argument, QStringLiteral("/opt/mv/"), rules),
+                 expected);
     }
 };
 

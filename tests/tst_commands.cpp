@@ -283,28 +283,27 @@ private Q_SLOTS:
     void linksOpen_data()
     {
         QTest::addColumn<QString>("label");
-        QTest::addColumn<int>("button");
+        QTest::addColumn<Qt::MouseButton>("button");
         QTest::addColumn<QStringList>("opened");
         QTest::newRow("support address")
-            << "Label3" << int(Qt::LeftButton)
+            << "Label3" << Qt::LeftButton
             << QStringList{QStringLiteral("mailto:" MIVONEL_TEST_SUPPORT_EMAIL)};
-        QTest::newRow("web page") << "Label4" << int(Qt::LeftButton)
+        QTest::newRow("web page") << "Label4" << Qt::LeftButton
                                   << QStringList{QStringLiteral(MIVONEL_TEST_WEBSITE)};
-        QTest::newRow("right button") << "Label3" << int(Qt::RightButton) << QStringList{};
-        QTest::newRow("the maker's name is no link")
-            << "Label2" << int(Qt::LeftButton) << QStringList{};
+        QTest::newRow("right button") << "Label3" << Qt::RightButton << QStringList{};
+        QTest::newRow("the maker's name is no link") << "Label2" << Qt::LeftButton << QStringList{};
     }
     void linksOpen()
     {
         QFETCH(QString, label);
-        QFETCH(int, button);
+        QFETCH(Qt::MouseButton, button);
         QFETCH(QStringList, opened);
         Editor e;
         UrlCatcher catcher;
         WithAbout check([&](TfrmAbout* about) {
             auto* link = about->findChild<QLabel*>(label);
             QVERIFY(link);
-            QTest::mouseClick(link, Qt::MouseButton(button), {}, QPoint(2, 2));
+            QTest::mouseClick(link, button, {}, QPoint(2, 2));
             QCOMPARE(catcher.opened, opened);
             QVERIFY(about->isVisible()); // a link leaves the window open
             about->close();

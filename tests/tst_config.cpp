@@ -80,6 +80,9 @@ void readErrorRows()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Type)
+Q_DECLARE_METATYPE(platform::DialogKind)
+
 class tst_Config : public QObject
 {
     Q_OBJECT
@@ -391,31 +394,31 @@ private Q_SLOTS:
     void editorLoadIsAllOrNothing_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no such file
-        QTest::addColumn<int>("type");
+        QTest::addColumn<Type>("type");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("then"); // the exception box after it, if any
         const QString typeError =
             QStringLiteral("Type Of message is incorrect. Never modify the config file manually!");
         QTest::newRow("no such file")
-            << QByteArray() << int(Type::Message) << "File %1 does not exist." << QString();
-        QTest::newRow("no Type") << QByteArray("[Message1]\nText=new\nTime=5\n")
-                                 << int(Type::Message) << typeError << QString();
+            << QByteArray() << Type::Message << "File %1 does not exist." << QString();
+        QTest::newRow("no Type") << QByteArray("[Message1]\nText=new\nTime=5\n") << Type::Message
+                                 << typeError << QString();
         QTest::newRow("Type not a number") << QByteArray("[Message1]\nText=new\nType=x\nTime=5\n")
-                                           << int(Type::Message) << typeError << QString();
+                                           << Type::Message << typeError << QString();
         QTest::newRow("bad minutes")
-            << QByteArray("[Message1]\nText=new\nType=1\nTime=5x\n") << int(Type::Exception)
+            << QByteArray("[Message1]\nText=new\nType=1\nTime=5x\n") << Type::Exception
             << "'5x' is not a valid integer value." << QString();
         QTest::newRow("bad time") << QByteArray("[Message1]\nText=new\nType=1\nTime=25:00:00\n")
-                                  << int(Type::Exception) << "'25:00:00' is not a valid time."
+                                  << Type::Exception << "'25:00:00' is not a valid time."
                                   << QString();
         QTest::newRow("Type reported before Time")
-            << QByteArray("[Message1]\nText=new\nType=q\nTime=bad\n") << int(Type::Message)
-            << typeError << "'bad' is not a valid integer value.";
+            << QByteArray("[Message1]\nText=new\nType=q\nTime=bad\n") << Type::Message << typeError
+            << "'bad' is not a valid integer value.";
     }
     void editorLoadIsAllOrNothing()
     {
         QFETCH(QByteArray, content);
-        QFETCH(int, type);
+        QFETCH(Type, type);
         QFETCH(QString, message);
         QFETCH(QString, then);
         Editor e;
@@ -430,12 +433,11 @@ private Q_SLOTS:
             e.loadContent(content);
         QCOMPARE(e.fixture.recorder.entries.size(), then.isEmpty() ? 1 : 2);
         const auto entry = e.fixture.recorder.entries[0];
-        QCOMPARE(int(entry.type), type);
+        QCOMPARE(entry.type, type);
         QCOMPARE(entry.text, message.contains(QStringLiteral("%1")) ? message.arg(path) : message);
         if (entry.type == Type::Message) {
             QCOMPARE(entry.kind, platform::DialogKind::Error);
-            QCOMPARE(entry.buttons.bits(),
-                     platform::DialogButtonSet{platform::DialogButton::OK}.bits());
+            QCOMPARE(entry.buttons.bits(), quint16(0x4)); // OK alone
         }
         if (!then.isEmpty()) {
             QCOMPARE(e.fixture.recorder.entries[1].type, Type::Exception);
@@ -539,26 +541,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<platform::DialogKind>("kind");
         QTest::addColumn<quint16>("buttons");
         QTest::newRow("a caret is a line break; OK and Cancel")
             << QByteArray("[Message1]\nText=Lunch^now\nType=2\nDelay=FALSE\nButtons=OKCANCEL\n")
-            << "Lunch\r\nnow" << int(platform::DialogKind::Information) << quint16(0xC);
+            << "Lunch\r\nnow" << platform::DialogKind::Information << quint16(0xC);
         QTest::newRow("ALL is the nine buttons; no Text, no message")
             << QByteArray("[Message1]\nType=0\nDelay=FALSE\nButtons=ALL\n") << ""
-            << int(platform::DialogKind::Error) << quint16(1279);
+            << platform::DialogKind::Error << quint16(1279);
         QTest::newRow("NO before IGNORE counts")
             << QByteArray("[Message1]\nText=x\nType=1\nDelay=FALSE\nButtons=NOIGNORE\n") << "x"
-            << int(platform::DialogKind::Warning) << quint16(0x42);
+            << platform::DialogKind::Warning << quint16(0x42);
         QTest::newRow("empty Buttons: none")
             << QByteArray("[Message1]\nText=x\nType=3\nDelay=FALSE\nButtons=\n") << "x"
-            << int(platform::DialogKind::Confirmation) << quint16(0);
+            << platform::DialogKind::Confirmation << quint16(0);
     }
     void commandLineDelivers()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, text);
-        QFETCH(int, kind);
+        QFETCH(platform::DialogKind, kind);
         QFETCH(quint16, buttons);
         Editor e;
         e.loadContent(content, true);
@@ -567,7 +569,7 @@ private Q_SLOTS:
         QCOMPARE(e.fixture.recorder.entries.size(), 1);
         const auto shown = e.fixture.recorder.entries[0];
         QCOMPARE(shown.text, text);
-        QCOMPARE(int(shown.kind), kind);
+        QCOMPARE(shown.kind, kind);
         QCOMPARE(shown.buttons.bits(), buttons);
         QVERIFY(e.fixture.app().terminated());
         QCOMPARE(e.fixture.app().exitStatus(), 0);

@@ -58,6 +58,8 @@ QList<QPushButton*> buttonsInRow(const MessageDialog& dialog)
 
 } // namespace
 
+Q_DECLARE_METATYPE(platform::DialogButton)
+
 class tst_DialogScreens : public QObject
 {
     Q_OBJECT
@@ -105,36 +107,36 @@ private Q_SLOTS:
         QTest::addColumn<bool>("narrowed"); // buttons narrower than their captions ask for
         QTest::addColumn<bool>("fits");     // the dialog, and every button, on the screen
         QTest::addColumn<QString>("names");
-        QTest::addColumn<int>("press"); // a button at the right end that closes the dialog
+        QTest::addColumn<DialogButton>("press"); // a button at the right end that closes the dialog
         const quint16 nine = DialogButtonSet::allNine().bits();
         const quint16 eleven = 0x7FF;
         const QString nineNames = QStringLiteral("Yes|No|OK|Cancel|Abort|Retry|Ignore|All|Help");
         QTest::newRow("nine buttons, 1280 wide, scale 1")
             << 1280 << 1024 << QByteArray("1") << nine << QSize(1280, 1024) << false << true
-            << nineNames << int(DialogButton::All);
+            << nineNames << DialogButton::All;
         QTest::newRow("nine buttons, 1280 wide, scale 2")
             << 1280 << 1024 << QByteArray("2") << nine << QSize(640, 512) << true << true
-            << nineNames << int(DialogButton::All);
+            << nineNames << DialogButton::All;
         QTest::newRow("eleven buttons, 1280 wide, scale 2: wider than the screen")
             << 1280 << 1024 << QByteArray("2") << eleven << QSize(640, 512) << true << false
             << "Yes|No|OK|Cancel|Abort|Retry|Ignore|All|No to All|Yes to All|Help"
-            << int(DialogButton::YesToAll);
+            << DialogButton::YesToAll;
         QTest::newRow("nine buttons, 1024 wide, scale 1.5")
             << 1024 << 768 << QByteArray("1.5") << nine << QSize(683, 512) << true << true
-            << nineNames << int(DialogButton::All);
+            << nineNames << DialogButton::All;
         QTest::newRow("Yes and No, 1280 wide, scale 2")
             << 1280 << 1024 << QByteArray("2")
             << DialogButtonSet{DialogButton::Yes, DialogButton::No}.bits() << QSize(640, 512)
-            << false << true << "Yes|No" << int(DialogButton::No);
+            << false << true << "Yes|No" << DialogButton::No;
         QTest::newRow("nine buttons, 640 wide, scale 1")
             << 640 << 480 << QByteArray("1") << nine << QSize(640, 480) << true << true << nineNames
-            << int(DialogButton::All);
+            << DialogButton::All;
         QTest::newRow("nine buttons, 320 wide: wider than the screen")
             << 320 << 240 << QByteArray("1") << nine << QSize(320, 240) << true << false
-            << nineNames << int(DialogButton::All);
+            << nineNames << DialogButton::All;
         QTest::newRow("nine buttons, 200 wide: wider than the screen")
             << 200 << 200 << QByteArray("1") << nine << QSize(200, 200) << true << false
-            << nineNames << int(DialogButton::All);
+            << nineNames << DialogButton::All;
     }
     void buttonRow()
     {
@@ -146,7 +148,7 @@ private Q_SLOTS:
         QFETCH(bool, narrowed);
         QFETCH(bool, fits);
         QFETCH(QString, names);
-        QFETCH(int, press);
+        QFETCH(DialogButton, press);
         QScreen* screen = screenOf(width, height, scale);
         QVERIFY(screen);
         QCOMPARE(screen->geometry().size(), logicalScreen);
@@ -194,11 +196,11 @@ private Q_SLOTS:
         QCOMPARE(read.join(u'|'), names);
         QCOMPARE(row[0]->width() < widest, narrowed);
 
-        QPushButton* target = dialog.button(DialogButton(press));
+        QPushButton* target = dialog.button(press);
         QVERIFY(target);
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
         QTRY_VERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.pressed(), DialogButton(press));
+        QCOMPARE(dialog.pressed(), press);
     }
 };
 

@@ -156,7 +156,17 @@ IniEntries messageDefinition(char fill, const QString& type, const QString& dela
             {"Buttons", buttons}};
 }
 
+// The file that holds only that definition.
+QByteArray definitionFile(char fill, const QByteArray& type, const QByteArray& delay,
+                          const QByteArray& time, const QByteArray& buttons)
+{
+    return "[Message1]\nText=" + QByteArray(200 * 1024, fill) + "\nType=" + type +
+           "\nDelay=" + delay + "\nTime=" + time + "\nButtons=" + buttons + "\n";
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(platform::ini::Encoding)
 
 class tst_IniFile : public QObject
 {
@@ -583,12 +593,12 @@ private Q_SLOTS:
     void fileBytes_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<int>("encoding");
+        QTest::addColumn<ini::Encoding>("encoding");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QByteArray>("oddByte");
-        const int bytes8 = int(ini::Encoding::Bytes);
-        const int le16 = int(ini::Encoding::Utf16LE);
-        const int be16 = int(ini::Encoding::Utf16BE);
+        const ini::Encoding bytes8 = ini::Encoding::Bytes;
+        const ini::Encoding le16 = ini::Encoding::Utf16LE;
+        const ini::Encoding be16 = ini::Encoding::Utf16BE;
         QTest::newRow("UTF-8 as it is")
             << QByteArray("\xef\xbb\xbf[A]\r\nX=\xc3\xa9\n") << bytes8
             << QByteArray("\xef\xbb\xbf[A]\r\nX=\xc3\xa9\n") << QByteArray();
@@ -655,11 +665,11 @@ private Q_SLOTS:
     void fileBytes()
     {
         QFETCH(QByteArray, file);
-        QFETCH(int, encoding);
+        QFETCH(ini::Encoding, encoding);
         QFETCH(QByteArray, content);
         QFETCH(QByteArray, oddByte);
         const ini::FileText text = ini::fromFileBytes(file);
-        QCOMPARE(int(text.encoding), encoding);
+        QCOMPARE(text.encoding, encoding);
         QCOMPARE(text.content, content);
         QCOMPARE(text.oddByte, oddByte);
         QCOMPARE(ini::toFileBytes(text), file);
@@ -968,10 +978,13 @@ private Q_SLOTS:
         const QString path = dir.filePath("msg.cfg");
         const IniEntries first = messageDefinition('a', "1", "TRUE", "5", "YESNO");
         const IniEntries second = messageDefinition('b', "2", "FALSE", "12:30:00", "OKCANCELHELP");
+        const QByteArray firstBytes = definitionFile('a', "1", "TRUE", "5", "YESNO");
+        const QByteArray secondBytes =
+            definitionFile('b', "2", "FALSE", "12:30:00", "OKCANCELHELP");
         IniFile(path).writeStrings(Section, first);
-        const QByteArray firstBytes = readAll(path);
-        const QByteArray secondBytes = ini::updateValues(firstBytes, Section, second);
-        QVERIFY(firstBytes != secondBytes);
+        QCOMPARE(readAll(path), firstBytes);
+        IniFile(path).writeStrings(Section, second);
+        QCOMPARE(readAll(path), secondBytes);
 
         int lost = 0;
         int seenFirst = 0;

@@ -23,20 +23,25 @@ using platform::MessageDialog;
 
 namespace {
 
-constexpr int kStaysOpen = -1;
-constexpr int kNothingPressed = -2;
+// What a dialog ends with, besides a button: still open, or closed with none pressed.
+constexpr auto kStaysOpen = DialogButton(0xFF);
+constexpr auto kNothingPressed = DialogButton(0xFE);
 
-DialogButtonSet setOf(const QList<int>& buttons)
+// The captions, written out, in the order of the buttons.
+const QStringList kCaptions{"&Yes",    "&No",  "OK",         "Cancel",      "&Abort", "&Retry",
+                            "&Ignore", "&All", "N&o to All", "Y&es to All", "&Help"};
+
+DialogButtonSet setOf(const QList<DialogButton>& buttons)
 {
     DialogButtonSet set;
-    for (int b : buttons)
-        set.include(DialogButton(b));
+    for (DialogButton b : buttons)
+        set.include(b);
     return set;
 }
 
-int code(std::optional<DialogButton> pressed)
+DialogButton code(std::optional<DialogButton> pressed)
 {
-    return pressed ? int(*pressed) : kNothingPressed;
+    return pressed.value_or(kNothingPressed);
 }
 
 QWidget* textArea(const MessageDialog& dialog)
@@ -60,7 +65,7 @@ QList<QPushButton*> buttonsInRow(const MessageDialog& dialog)
 
 // Opens a dialog, lets act press keys, and tells which button closed it (kStaysOpen when it did
 // not close). The key goes where the system sends it: to the focused widget, else the dialog.
-int outcome(DialogButtonSet set, const std::function<void(MessageDialog&)>& act)
+DialogButton outcome(DialogButtonSet set, const std::function<void(MessageDialog&)>& act)
 {
     MessageDialog dialog(QStringLiteral("Text"), DialogKind::Information, set);
     dialog.open();
@@ -149,6 +154,10 @@ QChar narrowestCharacter(const QFontMetrics& fm)
 
 } // namespace
 
+Q_DECLARE_METATYPE(platform::DialogButton)
+Q_DECLARE_METATYPE(platform::DialogKind)
+Q_DECLARE_METATYPE(std::optional<platform::DialogButton>)
+
 class tst_MessageDialog : public QObject
 {
     Q_OBJECT
@@ -163,50 +172,53 @@ private Q_SLOTS:
 
     void buttonSets_data()
     {
-        QTest::addColumn<QList<int>>("given");
-        QTest::addColumn<QList<int>>("order");
-        QTest::addColumn<int>("enter");
-        QTest::addColumn<int>("escape");
-        QTest::addColumn<int>("enterWithoutFocus");
-        QTest::addColumn<int>("focus");
-        const int Yes = 0, No = 1, OK = 2, Cancel = 3, Abort = 4, Retry = 5, Ignore = 6, All = 7,
-                  NoToAll = 8, YesToAll = 9, Help = 10;
-        const int none = kStaysOpen;
-        QTest::newRow("OK alone") << QList<int>{OK} << QList<int>{OK} << OK << OK << OK << OK;
-        QTest::newRow("Yes and No")
-            << QList<int>{No, Yes} << QList<int>{Yes, No} << Yes << No << Yes << Yes;
+        QTest::addColumn<QList<DialogButton>>("given");
+        QTest::addColumn<QList<DialogButton>>("order");
+        QTest::addColumn<DialogButton>("enter");
+        QTest::addColumn<DialogButton>("escape");
+        QTest::addColumn<DialogButton>("enterWithoutFocus");
+        QTest::addColumn<DialogButton>("focus");
+        using enum DialogButton;
+        const DialogButton none = kStaysOpen;
+        QTest::newRow("OK alone") << QList<DialogButton>{OK} << QList<DialogButton>{OK} << OK << OK
+                                  << OK << OK;
+        QTest::newRow("Yes and No") << QList<DialogButton>{No, Yes} << QList<DialogButton>{Yes, No}
+                                    << Yes << No << Yes << Yes;
         QTest::newRow("Abort Retry Ignore: no cancel button")
-            << QList<int>{Ignore, Retry, Abort} << QList<int>{Abort, Retry, Ignore} << Retry << none
-            << Retry << Retry;
-        const QList<int> nine{Yes, No, OK, Cancel, Abort, Retry, Ignore, All, Help};
-        QList<int> backwards = nine;
+            << QList<DialogButton>{Ignore, Retry, Abort}
+            << QList<DialogButton>{Abort, Retry, Ignore} << Retry << none << Retry << Retry;
+        const QList<DialogButton> nine{Yes, No, OK, Cancel, Abort, Retry, Ignore, All, Help};
+        QList<DialogButton> backwards = nine;
         std::reverse(backwards.begin(), backwards.end());
         QTest::newRow("all nine") << backwards << nine << OK << Cancel << OK << OK;
-        QTest::newRow("Help alone")
-            << QList<int>{Help} << QList<int>{Help} << none << none << none << Help;
+        QTest::newRow("Help alone") << QList<DialogButton>{Help} << QList<DialogButton>{Help}
+                                    << none << none << none << Help;
         QTest::newRow("Yes and OK: OK is both")
-            << QList<int>{Yes, OK} << QList<int>{Yes, OK} << OK << OK << OK << OK;
-        QTest::newRow("Cancel and Retry") << QList<int>{Retry, Cancel} << QList<int>{Cancel, Retry}
-                                          << Retry << Cancel << Retry << Retry;
+            << QList<DialogButton>{Yes, OK} << QList<DialogButton>{Yes, OK} << OK << OK << OK << OK;
+        QTest::newRow("Cancel and Retry")
+            << QList<DialogButton>{Retry, Cancel} << QList<DialogButton>{Cancel, Retry} << Retry
+            << Cancel << Retry << Retry;
         QTest::newRow("Yes and Retry: Yes is the default")
-            << QList<int>{Retry, Yes} << QList<int>{Yes, Retry} << Yes << none << Yes << Yes;
+            << QList<DialogButton>{Retry, Yes} << QList<DialogButton>{Yes, Retry} << Yes << none
+            << Yes << Yes;
         QTest::newRow("No and OK: No is the cancel button")
-            << QList<int>{OK, No} << QList<int>{No, OK} << OK << No << OK << OK;
+            << QList<DialogButton>{OK, No} << QList<DialogButton>{No, OK} << OK << No << OK << OK;
         // No default: Enter presses the first button, which has the focus.
-        QTest::newRow("Abort and Ignore") << QList<int>{Ignore, Abort} << QList<int>{Abort, Ignore}
-                                          << Abort << none << none << Abort;
+        QTest::newRow("Abort and Ignore")
+            << QList<DialogButton>{Ignore, Abort} << QList<DialogButton>{Abort, Ignore} << Abort
+            << none << none << Abort;
         QTest::newRow("to-all buttons")
-            << QList<int>{YesToAll, NoToAll, All, No} << QList<int>{No, All, NoToAll, YesToAll}
-            << No << No << none << No;
+            << QList<DialogButton>{YesToAll, NoToAll, All, No}
+            << QList<DialogButton>{No, All, NoToAll, YesToAll} << No << No << none << No;
     }
     void buttonSets()
     {
-        QFETCH(QList<int>, given);
-        QFETCH(QList<int>, order);
-        QFETCH(int, enter);
-        QFETCH(int, escape);
-        QFETCH(int, enterWithoutFocus);
-        QFETCH(int, focus);
+        QFETCH(QList<DialogButton>, given);
+        QFETCH(QList<DialogButton>, order);
+        QFETCH(DialogButton, enter);
+        QFETCH(DialogButton, escape);
+        QFETCH(DialogButton, enterWithoutFocus);
+        QFETCH(DialogButton, focus);
         const DialogButtonSet set = setOf(given);
 
         {
@@ -219,7 +231,8 @@ private Q_SLOTS:
             const QRect text = textArea(dialog)->geometry();
             const QRect icon = iconOf(dialog)->geometry();
             for (qsizetype i = 0; i < row.size(); ++i) {
-                QCOMPARE(row[i], dialog.button(DialogButton(order[i])));
+                QCOMPARE(row[i]->text(), kCaptions.at(int(order[i])));
+                QCOMPARE(row[i], dialog.button(order[i]));
                 QCOMPARE(row[i]->size(), row[0]->size());
                 QCOMPARE(row[i]->y(), row[0]->y());
                 QVERIFY(row[i]->y() > text.bottom() && row[i]->y() > icon.bottom());
@@ -230,7 +243,9 @@ private Q_SLOTS:
             const int right = dialog.width() - 1 - row.last()->geometry().right();
             QVERIFY2(qAbs(left - right) <= 1,
                      qPrintable(QStringLiteral("%1 vs %2").arg(left).arg(right)));
-            QCOMPARE(dialog.focusWidget(), dialog.button(DialogButton(focus)));
+            auto* focused = qobject_cast<QPushButton*>(dialog.focusWidget());
+            QVERIFY(focused);
+            QCOMPARE(focused->text(), kCaptions.at(int(focus)));
             dialog.close();
         }
 
@@ -261,25 +276,25 @@ private Q_SLOTS:
     // All nine buttons, one of them given the focus, then a key.
     void focusedButton_data()
     {
-        QTest::addColumn<int>("focused");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<DialogButton>("focused");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<DialogButton>("expected");
         QTest::newRow("Enter presses the focused button")
-            << int(DialogButton::Abort) << int(Qt::Key_Return) << int(DialogButton::Abort);
+            << DialogButton::Abort << Qt::Key_Return << DialogButton::Abort;
         QTest::newRow("Enter on Help leaves it open")
-            << int(DialogButton::Help) << int(Qt::Key_Return) << kStaysOpen;
+            << DialogButton::Help << Qt::Key_Return << kStaysOpen;
         QTest::newRow("Esc presses Cancel whatever has the focus")
-            << int(DialogButton::Yes) << int(Qt::Key_Escape) << int(DialogButton::Cancel);
+            << DialogButton::Yes << Qt::Key_Escape << DialogButton::Cancel;
     }
     void focusedButton()
     {
-        QFETCH(int, focused);
-        QFETCH(int, key);
-        QFETCH(int, expected);
+        QFETCH(DialogButton, focused);
+        QFETCH(Qt::Key, key);
+        QFETCH(DialogButton, expected);
         QCOMPARE(outcome(DialogButtonSet::allNine(),
                          [focused, key](MessageDialog& d) {
-                             d.button(DialogButton(focused))->setFocus();
-                             pressKey(d, Qt::Key(key));
+                             d.button(focused)->setFocus();
+                             pressKey(d, key);
                          }),
                  expected);
     }
@@ -287,54 +302,59 @@ private Q_SLOTS:
     // The rules by themselves: the first of OK, Yes, Retry; the first of Cancel, No, OK.
     void defaultAndCancelRules_data()
     {
-        QTest::addColumn<QList<int>>("given");
-        QTest::addColumn<int>("defaultButton"); // -1: none
-        QTest::addColumn<int>("cancelButton");  // -1: none
-        const int Yes = 0, No = 1, OK = 2, Cancel = 3, Abort = 4, Retry = 5, Ignore = 6, All = 7,
-                  Help = 10, none = -1;
-        QTest::newRow("empty") << QList<int>{} << none << none;
-        QTest::newRow("OK Yes Retry: OK") << QList<int>{Retry, Yes, OK} << OK << OK;
-        QTest::newRow("Yes Retry: Yes") << QList<int>{Retry, Yes} << Yes << none;
-        QTest::newRow("Retry alone") << QList<int>{Retry} << Retry << none;
-        QTest::newRow("Cancel No OK: Cancel") << QList<int>{OK, No, Cancel} << OK << Cancel;
-        QTest::newRow("No OK: No") << QList<int>{OK, No} << OK << No;
-        QTest::newRow("No alone") << QList<int>{No} << none << No;
-        QTest::newRow("Yes No") << QList<int>{Yes, No} << Yes << No;
-        QTest::newRow("Cancel Retry") << QList<int>{Cancel, Retry} << Retry << Cancel;
-        QTest::newRow("neither") << QList<int>{Abort, Ignore, All, Help} << none << none;
-        QTest::newRow("all nine") << QList<int>{Yes,   No,     OK,  Cancel, Abort,
-                                                Retry, Ignore, All, Help}
-                                  << OK << Cancel;
+        QTest::addColumn<QList<DialogButton>>("given");
+        QTest::addColumn<std::optional<DialogButton>>("defaultButton");
+        QTest::addColumn<std::optional<DialogButton>>("cancelButton");
+        using enum DialogButton;
+        const std::optional<DialogButton> none;
+        QTest::newRow("empty") << QList<DialogButton>{} << none << none;
+        QTest::newRow("OK Yes Retry: OK")
+            << QList<DialogButton>{Retry, Yes, OK} << std::optional(OK) << std::optional(OK);
+        QTest::newRow("Yes Retry: Yes")
+            << QList<DialogButton>{Retry, Yes} << std::optional(Yes) << none;
+        QTest::newRow("Retry alone") << QList<DialogButton>{Retry} << std::optional(Retry) << none;
+        QTest::newRow("Cancel No OK: Cancel")
+            << QList<DialogButton>{OK, No, Cancel} << std::optional(OK) << std::optional(Cancel);
+        QTest::newRow("No OK: No")
+            << QList<DialogButton>{OK, No} << std::optional(OK) << std::optional(No);
+        QTest::newRow("No alone") << QList<DialogButton>{No} << none << std::optional(No);
+        QTest::newRow("Yes No") << QList<DialogButton>{Yes, No} << std::optional(Yes)
+                                << std::optional(No);
+        QTest::newRow("Cancel Retry")
+            << QList<DialogButton>{Cancel, Retry} << std::optional(Retry) << std::optional(Cancel);
+        QTest::newRow("neither") << QList<DialogButton>{Abort, Ignore, All, Help} << none << none;
+        QTest::newRow("all nine") << QList<DialogButton>{Yes,   No,     OK,  Cancel, Abort,
+                                                         Retry, Ignore, All, Help}
+                                  << std::optional(OK) << std::optional(Cancel);
     }
     void defaultAndCancelRules()
     {
-        QFETCH(QList<int>, given);
-        QFETCH(int, defaultButton);
-        QFETCH(int, cancelButton);
-        const auto asInt = [](std::optional<DialogButton> b) { return b ? int(*b) : -1; };
-        QCOMPARE(asInt(platform::defaultButton(setOf(given))), defaultButton);
-        QCOMPARE(asInt(platform::cancelButton(setOf(given))), cancelButton);
+        QFETCH(QList<DialogButton>, given);
+        QFETCH(std::optional<DialogButton>, defaultButton);
+        QFETCH(std::optional<DialogButton>, cancelButton);
+        QCOMPARE(platform::defaultButton(setOf(given)), defaultButton);
+        QCOMPARE(platform::cancelButton(setOf(given)), cancelButton);
     }
 
     void accessKeys_data()
     {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("Alt+Y") << int(Qt::Key_Y) << int(DialogButton::Yes);
-        QTest::newRow("Alt+N") << int(Qt::Key_N) << int(DialogButton::No);
-        QTest::newRow("Alt+O") << int(Qt::Key_O) << int(DialogButton::NoToAll);
-        QTest::newRow("Alt+E") << int(Qt::Key_E) << int(DialogButton::YesToAll);
-        QTest::newRow("Alt+R") << int(Qt::Key_R) << int(DialogButton::Retry);
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<DialogButton>("expected");
+        QTest::newRow("Alt+Y") << Qt::Key_Y << DialogButton::Yes;
+        QTest::newRow("Alt+N") << Qt::Key_N << DialogButton::No;
+        QTest::newRow("Alt+O") << Qt::Key_O << DialogButton::NoToAll;
+        QTest::newRow("Alt+E") << Qt::Key_E << DialogButton::YesToAll;
+        QTest::newRow("Alt+R") << Qt::Key_R << DialogButton::Retry;
     }
     void accessKeys()
     {
-        QFETCH(int, key);
-        QFETCH(int, expected);
+        QFETCH(Qt::Key, key);
+        QFETCH(DialogButton, expected);
         MessageDialog dialog(QStringLiteral("Text"), DialogKind::Confirmation,
                              DialogButtonSet(0x7FF));
         dialog.open();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QTest::keyClick(&dialog, Qt::Key(key), Qt::AltModifier);
+        QTest::keyClick(&dialog, key, Qt::AltModifier);
         QTRY_VERIFY(!dialog.isVisible());
         QCOMPARE(code(dialog.pressed()), expected);
     }
@@ -344,14 +364,15 @@ private Q_SLOTS:
     void unaskedHoldsBackTyping_data()
     {
         QTest::addColumn<bool>("unasked");
-        QTest::addColumn<QList<int>>("buttons");
+        QTest::addColumn<QList<DialogButton>>("buttons");
         QTest::addColumn<int>("activatedAt"); // ms: when it gets the keyboard
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<int>("closedBy");
+        QTest::addColumn<DialogButton>("closedBy");
         QTest::addColumn<int>("closedAt"); // ms of the step that closed it
-        const int Yes = 0, No = 1, OK = 2, Cancel = 3, open = kStaysOpen;
-        const QList<int> ok{OK};
-        const QList<int> yesNo{Yes, No};
+        using enum DialogButton;
+        const DialogButton open = kStaysOpen;
+        const QList<DialogButton> ok{OK};
+        const QList<DialogButton> yesNo{Yes, No};
         QTest::newRow("a key as it appears is held back")
             << true << ok << 0 << QStringList{"0 Return"} << open << -1;
         QTest::newRow("a key 0.699 s after it appeared is held back")
@@ -386,7 +407,7 @@ private Q_SLOTS:
         QTest::newRow("Space pressed and released after the pause")
             << true << ok << 0 << QStringList{"800 +Space", "850 -Space"} << OK << 850;
         QTest::newRow("a key pressed after the pause repeats")
-            << true << QList<int>{Yes, No, Cancel} << 0
+            << true << QList<DialogButton>{Yes, No, Cancel} << 0
             << QStringList{"800 +Tab", "830 *Tab", "840 -Tab", "850 Return"} << Cancel << 850;
         QTest::newRow("modifier keys alone do not restart the pause")
             << true << ok << 0 << QStringList{"300 Shift", "600 Shift", "700 Return"} << OK << 700;
@@ -407,10 +428,10 @@ private Q_SLOTS:
     void unaskedHoldsBackTyping()
     {
         QFETCH(bool, unasked);
-        QFETCH(QList<int>, buttons);
+        QFETCH(QList<DialogButton>, buttons);
         QFETCH(int, activatedAt);
         QFETCH(QStringList, steps);
-        QFETCH(int, closedBy);
+        QFETCH(DialogButton, closedBy);
         QFETCH(int, closedAt);
         const QDateTime appeared(QDate(2026, 5, 12), QTime(10, 0));
         testsupport::TestClock clock(appeared);
@@ -427,8 +448,8 @@ private Q_SLOTS:
             runStep(dialog, step.section(u' ', 1));
             // An access key clicks its button a moment later, holding it down meanwhile.
             if (step.section(u' ', 1).contains(QLatin1String("Alt+")))
-                QTRY_VERIFY(std::none_of(buttons.begin(), buttons.end(), [&dialog](int b) {
-                    return dialog.button(DialogButton(b))->isDown();
+                QTRY_VERIFY(std::none_of(buttons.begin(), buttons.end(), [&dialog](DialogButton b) {
+                    return dialog.button(b)->isDown();
                 }));
             if (!dialog.isVisible()) {
                 closedAfter = at;
@@ -519,36 +540,35 @@ private Q_SLOTS:
 
     void titleAndIcon_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<DialogKind>("kind");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expectedTitle");
         QTest::addColumn<int>("icon"); // -1: none
         QTest::addColumn<QString>("iconName");
-        QTest::newRow("Warning") << int(DialogKind::Warning) << QString() << "Warning"
+        QTest::newRow("Warning") << DialogKind::Warning << QString() << "Warning"
                                  << int(QStyle::SP_MessageBoxWarning) << "Warning";
-        QTest::newRow("Error") << int(DialogKind::Error) << QString() << "Error"
+        QTest::newRow("Error") << DialogKind::Error << QString() << "Error"
                                << int(QStyle::SP_MessageBoxCritical) << "Error";
-        QTest::newRow("Information") << int(DialogKind::Information) << QString() << "Information"
+        QTest::newRow("Information") << DialogKind::Information << QString() << "Information"
                                      << int(QStyle::SP_MessageBoxInformation) << "Information";
-        QTest::newRow("Confirmation") << int(DialogKind::Confirmation) << QString() << "Confirm"
+        QTest::newRow("Confirmation") << DialogKind::Confirmation << QString() << "Confirm"
                                       << int(QStyle::SP_MessageBoxQuestion) << "Confirm";
-        QTest::newRow("Custom") << int(DialogKind::Custom) << QString() << "Mivonel Test" << -1
+        QTest::newRow("Custom") << DialogKind::Custom << QString() << "Mivonel Test" << -1
                                 << QString();
         // The picture is named by the kind, also when the caption is given.
-        QTest::newRow("title given") << int(DialogKind::Error) << "Mivonel"
+        QTest::newRow("title given") << DialogKind::Error << "Mivonel"
                                      << "Mivonel" << int(QStyle::SP_MessageBoxCritical) << "Error";
-        QTest::newRow("empty title given") << int(DialogKind::Warning) << ""
+        QTest::newRow("empty title given") << DialogKind::Warning << ""
                                            << "" << int(QStyle::SP_MessageBoxWarning) << "Warning";
     }
     void titleAndIcon()
     {
-        QFETCH(int, kind);
+        QFETCH(DialogKind, kind);
         QFETCH(QString, title);
         QFETCH(QString, expectedTitle);
         QFETCH(int, icon);
         QFETCH(QString, iconName);
-        MessageDialog dialog(QStringLiteral("Some text"), DialogKind(kind), {DialogButton::OK},
-                             nullptr, title);
+        MessageDialog dialog(QStringLiteral("Some text"), kind, {DialogButton::OK}, nullptr, title);
         dialog.open();
         QCOMPARE(dialog.windowTitle(), expectedTitle);
         QLabel* shown = iconOf(dialog);
@@ -577,34 +597,34 @@ private Q_SLOTS:
     // the dialog holds, it is wide enough for its title, and never wider than the screen.
     void wideEnoughForTheTitle_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<DialogKind>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<quint16>("buttons");
         QTest::addColumn<QString>("title"); // null: the kind's
         QTest::addColumn<int>("atLeast");   // pixels, with any of the usual fonts
         QTest::newRow("Information, no text, no buttons")
-            << int(DialogKind::Information) << QString() << quint16(0) << QString() << 160;
+            << DialogKind::Information << QString() << quint16(0) << QString() << 160;
         QTest::newRow("Error, no text, no buttons")
-            << int(DialogKind::Error) << QString() << quint16(0) << QString() << 120;
+            << DialogKind::Error << QString() << quint16(0) << QString() << 120;
         QTest::newRow("Warning, a word, no buttons")
-            << int(DialogKind::Warning) << "Hi" << quint16(0) << QString() << 140;
+            << DialogKind::Warning << "Hi" << quint16(0) << QString() << 140;
         QTest::newRow("Confirm, OK alone")
-            << int(DialogKind::Confirmation) << QString()
-            << DialogButtonSet{DialogButton::OK}.bits() << QString() << 140;
+            << DialogKind::Confirmation << QString() << DialogButtonSet{DialogButton::OK}.bits()
+            << QString() << 140;
         QTest::newRow("error box captioned Mivonel")
-            << int(DialogKind::Error) << "x." << DialogButtonSet{DialogButton::OK}.bits()
-            << "Mivonel" << 140;
+            << DialogKind::Error << "x." << DialogButtonSet{DialogButton::OK}.bits() << "Mivonel"
+            << 140;
         QTest::newRow("a title wider than the screen")
-            << int(DialogKind::Error) << "x" << quint16(0) << QString(400, u'W') << 300;
+            << DialogKind::Error << "x" << quint16(0) << QString(400, u'W') << 300;
     }
     void wideEnoughForTheTitle()
     {
-        QFETCH(int, kind);
+        QFETCH(DialogKind, kind);
         QFETCH(QString, text);
         QFETCH(quint16, buttons);
         QFETCH(QString, title);
         QFETCH(int, atLeast);
-        MessageDialog dialog(text, DialogKind(kind), DialogButtonSet(buttons), nullptr, title);
+        MessageDialog dialog(text, kind, DialogButtonSet(buttons), nullptr, title);
         dialog.open();
         QVERIFY2(dialog.width() >= atLeast, qPrintable(QString::number(dialog.width())));
         QVERIFY(dialog.frameGeometry().width() <= availableSize().width());
@@ -889,62 +909,66 @@ private Q_SLOTS:
         QCOMPARE(ours, qts);
     }
 
-    // An "&" drops out and underlines the character after it; the rest is drawn as without it.
+    // An "&" drops out and underlines the character after it; "&&" shows one "&". The reference
+    // is the shown text as QPainter draws it without any "&" rule: the dialog's picture is that,
+    // and an underline below the baseline across the marked character. (QPainter's own access-key
+    // drawing sets the marked character apart and loses its kerning; the dialog keeps it.)
     void accessKeysAreUnderlined_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("plain"); // drawn alike, without an underline
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("marked"); // position in shown of the underlined character, or -1
         QTest::newRow("first letter") << "&Yes"
-                                      << "Yes"
                                       << "Yes" << 0;
         QTest::newRow("a letter inside") << "R&etry"
-                                         << "Retry"
                                          << "Retry" << 1;
         QTest::newRow("doubled: one & shown") << "R&&D"
-                                              << "R&&D"
                                               << "R&D" << -1;
         QTest::newRow("three: one shown, the next marked") << "a&&&b"
-                                                           << "a&&b"
                                                            << "a&b" << 2;
+        QTest::newRow("a marked blank") << "a& b"
+                                        << "a b" << 1;
         QTest::newRow("at the end: dropped") << "end&"
-                                             << "end"
                                              << "end" << -1;
     }
     void accessKeysAreUnderlined()
     {
         QFETCH(QString, text);
-        QFETCH(QString, plain);
         QFETCH(QString, shown);
         QFETCH(int, marked);
-        const QFont font = QApplication::font("QMessageBox");
-        const auto draw = [&font](const QString& t) {
-            const platform::MessageTextLayout layout(t, font, halfScreenWidth());
-            QImage image(layout.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setPen(Qt::black);
-            layout.draw(painter);
-            return image;
-        };
-        const QImage marked_ = draw(text);
-        const QImage unmarked = draw(plain);
-        QCOMPARE(marked_.size(), unmarked.size());
-        const QFontMetrics fm(font);
-        const int from = fm.horizontalAdvance(shown.left(std::max(marked, 0)));
-        const int to = fm.horizontalAdvance(shown.left(marked + 1));
-        int differing = 0;
-        for (int y = 0; y < marked_.height(); ++y)
-            for (int x = 0; x < marked_.width(); ++x) {
-                if (marked_.pixel(x, y) == unmarked.pixel(x, y))
-                    continue;
-                ++differing;
-                // Only under the marked character's baseline.
-                QVERIFY2(marked >= 0 && y > fm.ascent() && x >= from - 1 && x <= to + 1,
-                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        MessageDialog dialog(text, DialogKind::Information, {DialogButton::OK});
+        dialog.open();
+        QWidget* area = textArea(dialog);
+        const QImage drawn = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage plain(area->size(), QImage::Format_RGB32);
+        plain.fill(area->palette().color(QPalette::Window));
+        {
+            QPainter painter(&plain);
+            painter.setFont(area->font());
+            painter.setPen(area->palette().color(QPalette::WindowText));
+            painter.drawText(QRect(0, 0, halfScreenWidth(), 1 << 24),
+                             kTextFlags & ~Qt::TextShowMnemonic, shown);
+        }
+        // Where the marked character stands in the shown text, kerned with its neighbours.
+        const QFontMetrics fm(area->font());
+        const int from = fm.horizontalAdvance(shown, std::max(marked, 0));
+        const int to = fm.horizontalAdvance(shown, marked + 1);
+        bool underlined = false; // a row drawn over across the marked character's width
+        for (int y = 0; y < drawn.height(); ++y) {
+            bool across = marked >= 0;
+            for (int x = 0; x < drawn.width(); ++x) {
+                const bool differs = drawn.pixel(x, y) != plain.pixel(x, y);
+                if (x > from && x < to - 1)
+                    across = across && differs;
+                // Nothing else: only under the marked character's baseline.
+                if (differs)
+                    QVERIFY2(marked >= 0 && y > fm.ascent() && x >= from - 1 && x <= to + 1,
+                             qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             }
-        QCOMPARE(differing > 0, marked >= 0);
+            underlined = underlined || across;
+        }
+        QCOMPARE(underlined, marked >= 0);
+        dialog.close();
     }
 
     // A run wider than a line is broken inside it: every character is drawn, in lines no wider

@@ -33,6 +33,8 @@ QImage shown(MessageDialog& dialog)
 
 } // namespace
 
+Q_DECLARE_METATYPE(platform::DialogKind)
+
 class tst_NoFonts : public QObject
 {
     Q_OBJECT
@@ -54,30 +56,30 @@ private Q_SLOTS:
     void messageLooksAsPreviewed_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<DialogKind>("kind");
         QTest::addColumn<quint16>("buttons");
-        QTest::newRow("a line, OK") << "Lunch is ready" << int(DialogKind::Information)
+        QTest::newRow("a line, OK") << "Lunch is ready" << DialogKind::Information
                                     << DialogButtonSet{DialogButton::OK}.bits();
         QTest::newRow("two lines and an access key, Yes and No")
-            << "&Lunch\r\nis ready" << int(DialogKind::Confirmation)
+            << "&Lunch\r\nis ready" << DialogKind::Confirmation
             << DialogButtonSet{DialogButton::Yes, DialogButton::No}.bits();
         QTest::newRow("accents and Cyrillic, all nine buttons")
-            << QStringLiteral("Café für Жанна") << int(DialogKind::Warning)
+            << QStringLiteral("Café für Жанна") << DialogKind::Warning
             << DialogButtonSet::allNine().bits();
         QTest::newRow("no text: the captions")
-            << "" << int(DialogKind::Error) << DialogButtonSet{DialogButton::Retry}.bits();
+            << "" << DialogKind::Error << DialogButtonSet{DialogButton::Retry}.bits();
     }
     void messageLooksAsPreviewed()
     {
         QFETCH(QString, text);
-        QFETCH(int, kind);
+        QFETCH(DialogKind, kind);
         QFETCH(quint16, buttons);
         QImage delivered;
         {
             // As on the command line, without a window of the program; the first row runs before
             // any window was built, so before the faces came in.
             testsupport::AppFixture fixture;
-            MessageDialog dialog(text, DialogKind(kind), DialogButtonSet(buttons));
+            MessageDialog dialog(text, kind, DialogButtonSet(buttons));
             dialog.setArrival(platform::Arrival::Unasked);
             delivered = shown(dialog);
             QVERIFY(!delivered.isNull());
@@ -95,7 +97,7 @@ private Q_SLOTS:
         QImage previewed;
         {
             testsupport::Editor e;
-            MessageDialog dialog(text, DialogKind(kind), DialogButtonSet(buttons), &e.form);
+            MessageDialog dialog(text, kind, DialogButtonSet(buttons), &e.form);
             previewed = shown(dialog);
             QVERIFY(!previewed.isNull());
         }

@@ -139,8 +139,10 @@ private Q_SLOTS:
         QFETCH(QString, theme);
         QFETCH(bool, fromTheme);
         testsupport::AppFixture fixture;
+        // The style's own picture, with no theme in force.
+        QCOMPARE(QIcon::themeName(), QString());
         const QRgb builtIn =
-            centreOf(platform::messageBoxIcon(QStyle::SP_MessageBoxInformation, nullptr));
+            centreOf(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation));
         QVERIFY(builtIn != QColor(Qt::red).rgb());
 
         QTemporaryDir icons;
@@ -195,7 +197,9 @@ private Q_SLOTS:
         QFETCH(int, pixels);
         testsupport::AppFixture fixture;
         const QSize placeSize(place, place);
-        const QImage builtIn = platform::messageBoxIcon(QStyle::SP_MessageBoxInformation, nullptr)
+        QCOMPARE(QIcon::themeName(), QString());
+        const QImage builtIn = QApplication::style()
+                                   ->standardIcon(QStyle::SP_MessageBoxInformation)
                                    .pixmap(placeSize, scale)
                                    .toImage();
         QTemporaryDir icons;
