@@ -341,16 +341,6 @@ int TfrmMain::MessageTypeCode()
     return messageTypeCode(currentState());
 }
 
-bool TfrmMain::IsDelayed()
-{
-    return isDelayed(currentState());
-}
-
-QString TfrmMain::DelayText()
-{
-    return delayText(currentState(), platform::TimeFormat::current());
-}
-
 QString TfrmMain::ButtonsText()
 {
     return buttonsText(currentState());
@@ -383,27 +373,6 @@ void TfrmMain::LoadConfig(bool startTimer)
     setCurrentState(state);
     if (startTimer)
         Timer2->setEnabled(true);
-}
-
-void TfrmMain::SelectMessageType(int code)
-{
-    EditorState state = currentState();
-    definition::selectMessageType(state, code, [this] { reportError(TypeErrorText, true); });
-    setCurrentState(state);
-}
-
-void TfrmMain::ApplyButtonsText(const QString& value)
-{
-    EditorState state = currentState();
-    definition::applyButtonsText(state, FDialogButtons, value);
-    setCurrentState(state);
-}
-
-void TfrmMain::ClearButtonChecks()
-{
-    EditorState state = currentState();
-    definition::clearButtonChecks(state);
-    setCurrentState(state);
 }
 
 // ---- Delivery

@@ -34,14 +34,9 @@ public:
 
     // Message definition
     int MessageTypeCode();
-    bool IsDelayed();
-    QString DelayText();
     QString ButtonsText();
     void SaveConfig();
     void LoadConfig(bool startTimer);
-    void SelectMessageType(int code);
-    void ApplyButtonsText(const QString& value);
-    void ClearButtonChecks();
 
     // Delivery
     void CollectDisplaySettings();
