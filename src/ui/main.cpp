@@ -2,6 +2,7 @@
 #include "main.h"
 
 #include "about.h"
+#include "buildinfo.h"
 #include "definition/codes.h"
 #include "definition/commandline.h"
 #include "definition/configfile.h"
@@ -244,7 +245,7 @@ void TfrmMain::FormShow()
     value = platform::replaceTime(value, platform::timeOf(now));
     value = platform::replaceDate(value, platform::dateOf(now));
     u->txtTime->setDateTime(value);
-    setWindowTitle(windowTitle() + QStringLiteral(" v") + Version);
+    setWindowTitle(windowTitle() + QStringLiteral(" v") + QString::fromUtf8(buildinfo::Version));
     platform::loadQtTranslations();
     show();
 }

@@ -19,8 +19,6 @@ class TfrmMain;
 
 class QCheckBox;
 
-inline const QString Version = QStringLiteral("1.03");
-
 class TfrmMain : public platform::Form
 {
     Q_OBJECT
