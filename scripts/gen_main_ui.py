@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Writes resources/main.ui, the stored layout of the editor window, from the table below."""
+"""Writes resources/main.ui, the stored layout of the editor window, from the table below.
+
+With an argument, writes to that file instead (the tests compare it with the stored one)."""
 import os
+import sys
 from xml.sax.saxutils import escape
 
 # name, class, parent, (left, top, width, height), caption, hint, extra properties
@@ -153,5 +156,6 @@ lines.append(' <connections/>')
 lines.append('</ui>')
 
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-with open(os.path.join(root, "resources", "main.ui"), "w") as f:
+target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "main.ui")
+with open(target, "w") as f:
     f.write("\n".join(lines) + "\n")

@@ -96,9 +96,7 @@ start_app "/c$WORK/installed.cfg"
 if id=$(wait_window Information 15); then
   pass "the message appears"
   shot package-message
-  message_key_to "$id" Return
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "ends with status 0 when closed" || fail "status $EXIT_STATUS"
+  expect_exit 0 "ends when closed" message_key_to "$id" Return
   [ ! -s "$APP_ERR" ] || fail "stderr: $(cat "$APP_ERR")"
 else
   fail "no message window; stderr: $(cat "$APP_ERR")"

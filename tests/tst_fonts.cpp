@@ -1,5 +1,6 @@
 // Mivonel — the windows look the same whatever fonts the machine has: here it has no Liberation
 // font at all, only DejaVu.
+#include "buildinfo.h"
 #include "editorfixture.h"
 #include "layoutcheck.h"
 #include "platform/style.h"
@@ -53,7 +54,7 @@ private Q_SLOTS:
     {
         testsupport::Editor e;
         TfrmAbout about(&e.form);
-        about.ui()->lblVersion->setText(Version);
+        about.ui()->lblVersion->setText(QString::fromUtf8(buildinfo::Version));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         const QStringList clipped = testsupport::clippedCaptions(&about);

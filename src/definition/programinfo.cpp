@@ -1,14 +1,15 @@
 // Mivonel — --help and --version.
 #include "programinfo.h"
 
+#include "buildinfo.h"
+
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace definition {
 
 namespace {
-
-constexpr const char VersionText[] = "mivonel " MIVONEL_VERSION "\n";
 
 constexpr const char HelpText[] =
     "Usage: mivonel\n"
@@ -34,6 +35,12 @@ constexpr const char HelpText[] =
     "\n"
     "More in the manual page mivonel(1): man mivonel\n";
 
+const char* versionText()
+{
+    static const std::string text = std::string("mivonel ") + buildinfo::Version + '\n';
+    return text.c_str();
+}
+
 } // namespace
 
 const char* infoOptionText(const char* firstArgument)
@@ -43,7 +50,7 @@ const char* infoOptionText(const char* firstArgument)
     if (std::strcmp(firstArgument, "--help") == 0)
         return HelpText;
     if (std::strcmp(firstArgument, "--version") == 0)
-        return VersionText;
+        return versionText();
     return nullptr;
 }
 

@@ -103,7 +103,7 @@ TfrmAbout::~TfrmAbout() = default;
 void TfrmAbout::showAbout(QWidget* owner)
 {
     auto about = std::make_unique<TfrmAbout>(owner);
-    about->m_ui->lblVersion->setText(Version);
+    about->m_ui->lblVersion->setText(QString::fromUtf8(buildinfo::Version));
     about->m_ui->btnOK->setFocus();
     about->exec();
     about->hide();

@@ -2,6 +2,7 @@
 #include "main.h"
 
 #include "about.h"
+#include "buildinfo.h"
 #include "definition/codes.h"
 #include "definition/commandline.h"
 #include "definition/configfile.h"
@@ -244,7 +245,7 @@ void TfrmMain::FormShow()
     value = platform::replaceTime(value, platform::timeOf(now));
     value = platform::replaceDate(value, platform::dateOf(now));
     u->txtTime->setDateTime(value);
-    setWindowTitle(windowTitle() + QStringLiteral(" v") + Version);
+    setWindowTitle(windowTitle() + QStringLiteral(" v") + QString::fromUtf8(buildinfo::Version));
     platform::loadQtTranslations();
     show();
 }
@@ -341,16 +342,6 @@ int TfrmMain::MessageTypeCode()
     return messageTypeCode(currentState());
 }
 
-bool TfrmMain::IsDelayed()
-{
-    return isDelayed(currentState());
-}
-
-QString TfrmMain::DelayText()
-{
-    return delayText(currentState(), platform::TimeFormat::current());
-}
-
 QString TfrmMain::ButtonsText()
 {
     return buttonsText(currentState());
@@ -383,27 +374,6 @@ void TfrmMain::LoadConfig(bool startTimer)
     setCurrentState(state);
     if (startTimer)
         Timer2->setEnabled(true);
-}
-
-void TfrmMain::SelectMessageType(int code)
-{
-    EditorState state = currentState();
-    definition::selectMessageType(state, code, [this] { reportError(TypeErrorText, true); });
-    setCurrentState(state);
-}
-
-void TfrmMain::ApplyButtonsText(const QString& value)
-{
-    EditorState state = currentState();
-    definition::applyButtonsText(state, FDialogButtons, value);
-    setCurrentState(state);
-}
-
-void TfrmMain::ClearButtonChecks()
-{
-    EditorState state = currentState();
-    definition::clearButtonChecks(state);
-    setCurrentState(state);
 }
 
 // ---- Delivery

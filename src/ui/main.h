@@ -19,8 +19,6 @@ class TfrmMain;
 
 class QCheckBox;
 
-inline const QString Version = QStringLiteral("1.03");
-
 class TfrmMain : public platform::Form
 {
     Q_OBJECT
@@ -34,14 +32,9 @@ public:
 
     // Message definition
     int MessageTypeCode();
-    bool IsDelayed();
-    QString DelayText();
     QString ButtonsText();
     void SaveConfig();
     void LoadConfig(bool startTimer);
-    void SelectMessageType(int code);
-    void ApplyButtonsText(const QString& value);
-    void ClearButtonChecks();
 
     // Delivery
     void CollectDisplaySettings();

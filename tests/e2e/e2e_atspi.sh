@@ -37,9 +37,7 @@ if tree=$(reader --pid "$APP_PID" --window Information --description --press No 
     fail "texts: $(tr '\n' ';' <<<"$texts")"
   buttons=$(grep -E '^[0-9]+\|push button\|' <<<"$tree" | cut -d'|' -f3 | tr '\n' ' ')
   [ "$buttons" = "Yes No " ] && pass "push buttons Yes and No" || fail "push buttons: $buttons"
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "pressing No through AT-SPI ends the program" ||
-    fail "status $EXIT_STATUS after pressing No through AT-SPI"
+  expect_exit 0 "pressing No through AT-SPI ends the program"
 else
   fail "AT-SPI reader: $(cat "$WORK/reader.err")"
 fi
@@ -60,9 +58,7 @@ if tree=$(reader --pid "$APP_PID" --window Mivonel --press OK 2>"$WORK/reader.er
     fail "the error box is no alert"
   [ "$texts" = "'R&D' is not a valid integer value." ] && pass "error box text as it stands: $texts" ||
     fail "error box texts: $(tr '\n' ';' <<<"$texts")"
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 1 ] && pass "pressing OK on the error box ends with status 1" ||
-    fail "status $EXIT_STATUS after the error box"
+  expect_exit 1 "pressing OK on the error box ends the program"
 else
   fail "AT-SPI reader, error box: $(cat "$WORK/reader.err")"
 fi

@@ -14,9 +14,7 @@ if id=$(wait_window Information 10); then
   pass "information dialog appears"
   shot cmdline-information
   [ -z "$(find_window Mivonel)" ] || fail "a main window is visible beside the dialog"
-  message_key_to "$id" Return
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "ends with status 0 after OK" || fail "status $EXIT_STATUS after OK"
+  expect_exit 0 "ends after OK" message_key_to "$id" Return
   [ ! -s "$APP_ERR" ] && pass "nothing on stderr" || fail "stderr: $(cat "$APP_ERR")"
 else
   fail "no information dialog"
@@ -30,9 +28,7 @@ check_error() {
     for other in Information Warning Confirm; do
       [ -z "$(find_window "$other")" ] || fail "$what: a message '$other' beside the error"
     done
-    key_to "$id" Return
-    wait_exit "$APP_PID" 10 || true
-    [ "$EXIT_STATUS" = 1 ] && pass "$what: status 1" || fail "$what: status $EXIT_STATUS"
+    expect_exit 1 "$what" key_to "$id" Return
     if [ "$(wc -l <"$APP_ERR")" = 1 ] && [ "$(cat "$APP_ERR")" = "$expected" ]; then
       pass "$what: one line on stderr"
     else
@@ -73,10 +69,7 @@ for argument in /cmsg.cfg x/cmsg.cfg; do
   pids+=("$APP_PID")
   if id=$(wait_window Information 10); then
     [ -z "$(find_window Warning)" ] || fail "$argument: the current folder's file was read"
-    message_key_to "$id" Return
-    wait_exit "$APP_PID" 10 || true
-    [ "$EXIT_STATUS" = 0 ] && pass "$argument: the file beside the executable" ||
-      fail "$argument: status $EXIT_STATUS"
+    expect_exit 0 "$argument: the file beside the executable" message_key_to "$id" Return
   else
     fail "$argument: no message from the file beside the executable; stderr: $(cat "$APP_ERR")"
     kill "$APP_PID" 2>/dev/null || true
@@ -94,9 +87,7 @@ if id=$(wait_window Warning 10); then
   else
     fail "closed by $closed_by"
   fi
-  key_to "$id" alt+F4
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "close box ends the program" || fail "status $EXIT_STATUS after close"
+  expect_exit 0 "close box ends the program" key_to "$id" alt+F4
 else
   fail "no warning dialog"
 fi
@@ -106,9 +97,7 @@ printf '[Message1]\nText=<b>bold</b>\nType=3\nDelay=FALSE\nButtons=YESNO\n' >"$W
 start_app "/c$WORK/markup.cfg"
 if id=$(wait_window Confirm 10); then
   shot cmdline-confirm
-  message_key_to "$id" Escape
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "Esc presses No" || fail "Esc did not close Yes/No ($EXIT_STATUS)"
+  expect_exit 0 "Esc presses No" message_key_to "$id" Escape
 else
   fail "no confirm dialog"
 fi

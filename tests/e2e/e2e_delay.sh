@@ -17,9 +17,7 @@ kill -0 "$APP_PID" 2>/dev/null && pass "waiting invisibly" || fail "process ende
 if id=$(wait_window Information 6); then
   now=$(date +%s%N)
   [ "$now" -ge $((target_epoch * 1000000000)) ] && pass "dialog appears after its time" || fail "dialog early"
-  message_key_to "$id" Return
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "ends after the dialog" || fail "status $EXIT_STATUS"
+  expect_exit 0 "ends after the dialog" message_key_to "$id" Return
 else
   fail "dialog never appeared"
 fi

@@ -45,9 +45,8 @@ if id=$(wait_window Information 8); then
   shot editor-message
   is_above "$id" && pass "the message keeps above the other windows" ||
     fail "no _NET_WM_STATE_ABOVE on the message: $(xprop -id "$id" _NET_WM_STATE)"
-  message_key_to "$id" Escape                    # Cancel is the cancel button
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "ends when the message closes" || fail "status $EXIT_STATUS"
+  # Cancel is the cancel button.
+  expect_exit 0 "ends when the message closes" message_key_to "$id" Escape
 else
   fail "message never appeared"
 fi
@@ -72,8 +71,6 @@ else
 fi
 # A message shown instead would keep the program running past the wait.
 activate "$editor"
-click_at "$editor" 540 56                        # btnCancel
-wait_exit "$APP_PID" 10 || true
-[ "$EXIT_STATUS" = 0 ] && pass "Cancel ends the program" || fail "status $EXIT_STATUS after Cancel"
+expect_exit 0 "Cancel ends the program" click_at "$editor" 540 56 # btnCancel
 
 finish

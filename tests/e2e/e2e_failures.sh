@@ -20,14 +20,7 @@ expect_dialog() {
     wait_exit "$APP_PID" 5 || true
     return
   fi
-  message_key_to "$id" Return
-  if ! wait_exit "$APP_PID" 10; then
-    fail "$what: still running after the dialog closed"
-    kill -9 "$APP_PID" 2>/dev/null || true
-    return
-  fi
-  [ "$EXIT_STATUS" = "$status" ] && pass "$what: '$title', status $status" ||
-    fail "$what: status $EXIT_STATUS, expected $status"
+  expect_exit "$status" "$what: '$title' closed" message_key_to "$id" Return
 }
 
 # stderr holds exactly the line $2 (sanitizer notes about a refused allocation aside).
@@ -62,10 +55,7 @@ APP_PID=$!
 pids+=("$APP_PID")
 if id=$(wait_window "Mivonel v1.03" 20); then
   pass "all three closed, editor: the editor appears"
-  key_to "$id" Escape
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "all three closed, editor: Esc ends it" ||
-    fail "all three closed, editor: status $EXIT_STATUS after Esc"
+  expect_exit 0 "all three closed, editor: Esc ends it" key_to "$id" Escape
 else
   fail "all three closed, editor: no editor window"
 fi
@@ -138,8 +128,7 @@ if id=$(wait_window Information 20); then
   width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
   [ "${width:-0}" -ge 160 ] && pass "empty dialog: $width pixels wide, room for its title" ||
     fail "empty dialog: only ${width:-?} pixels wide"
-  key_to "$id" alt+F4
-  wait_exit "$APP_PID" 10 || true
+  expect_exit 0 "empty dialog: the close box ends it" key_to "$id" alt+F4
 else
   fail "empty dialog: no Information dialog"
 fi
@@ -153,10 +142,7 @@ if id=$(wait_window Information 20); then
   [ "$X" -ge 0 ] && [ $((X + WIDTH)) -le "$screen" ] &&
     pass "nine buttons at scale 2: on the screen ($X + $WIDTH <= $screen)" ||
     fail "nine buttons at scale 2: $X + $WIDTH beyond $screen"
-  message_key_to "$id" Return
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "nine buttons at scale 2: OK ends it" ||
-    fail "nine buttons at scale 2: status $EXIT_STATUS"
+  expect_exit 0 "nine buttons at scale 2: OK ends it" message_key_to "$id" Return
 else
   fail "nine buttons at scale 2: no Information dialog"
 fi

@@ -41,16 +41,8 @@ expect_run() {
     fi
   done
   IFS=$IFS_SAVE
-  if ! wait_exit "$APP_PID" 5; then
-    fail "$what: still running after the dialogs closed"
-    kill -9 "$APP_PID" 2>/dev/null || true
-    return
-  fi
-  if [ "$EXIT_STATUS" = "$status" ]; then
-    pass "$what: '$titles', status $status"
-  else
-    fail "$what: status $EXIT_STATUS, expected $status; stderr: $(head -c 300 "$APP_ERR")"
-  fi
+  expect_exit "$status" "$what: '$titles' closed"
+  [ "$EXIT_STATUS" = "$status" ] || echo "  stderr: $(head -c 300 "$APP_ERR")" >&2
   if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$APP_ERR"; then
     fail "$what: sanitizer report"
     head -n 40 "$APP_ERR" >&2

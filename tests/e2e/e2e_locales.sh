@@ -24,12 +24,7 @@ for locale in C.UTF-8 en_US de_DE fi_FI; do
     >"$WORK/$locale.cfg"
   LC_ALL=$name start_app "/c$WORK/$locale.cfg"
   if id=$(wait_window Information 20); then
-    message_key_to "$id" Return
-    if wait_exit "$APP_PID" 10 && [ "$EXIT_STATUS" = 0 ]; then
-      pass "$locale: Time=$time shows the message"
-    else
-      fail "$locale: status $EXIT_STATUS after the message"
-    fi
+    expect_exit 0 "$locale: Time=$time shows the message, Return ends it" message_key_to "$id" Return
   else
     fail "$locale: Time=$time: no message; stderr: $(head -c 300 "$APP_ERR")"
     kill "$APP_PID" 2>/dev/null || true

@@ -68,9 +68,7 @@ else
 fi
 
 activate "$editor"
-click_at "$editor" 540 56                        # btnCancel
-wait_exit "$APP_PID" 10 || true
-[ "$EXIT_STATUS" = 0 ] && pass "Cancel ends the program" || fail "status $EXIT_STATUS after Cancel"
+expect_exit 0 "Cancel ends the program" click_at "$editor" 540 56 # btnCancel
 left=$(find "$HOME" -type f)
 [ -z "$left" ] && pass "no file left under HOME" || fail "files under HOME: $left"
 [ ! -s "$APP_ERR" ] && pass "nothing on stderr" || fail "stderr: $(cat "$APP_ERR")"

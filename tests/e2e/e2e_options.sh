@@ -48,9 +48,7 @@ check_error() {
   local what=$1 expected=$2; shift 2
   start_app "$@"
   if id=$(wait_window Error 10); then
-    key_to "$id" Return
-    wait_exit "$APP_PID" 10 || true
-    [ "$EXIT_STATUS" = 1 ] && pass "$what: status 1" || fail "$what: status $EXIT_STATUS"
+    expect_exit 1 "$what" key_to "$id" Return
     grep -qxF -- "mivonel: $expected" "$APP_ERR" && pass "$what: stderr says so" ||
       fail "$what: stderr: $(cat "$APP_ERR")"
   else

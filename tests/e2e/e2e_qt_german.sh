@@ -68,8 +68,6 @@ else
   fail "AT-SPI reader, editor: $(cat "$WORK/reader.err")"
 fi
 
-key_to "$editor" Escape
-wait_exit "$APP_PID" 10 || true
-[ "$EXIT_STATUS" = 0 ] && pass "the editor ends with status 0" || fail "status $EXIT_STATUS"
+expect_exit 0 "Esc ends the editor" key_to "$editor" Escape
 
 finish

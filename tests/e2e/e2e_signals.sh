@@ -42,10 +42,7 @@ for sig in TERM INT HUP; do
 
   start_app "/c$WORK/later.cfg"
   if wait_caught "$APP_PID" "$sig"; then
-    kill -s "$sig" "$APP_PID"
-    wait_exit "$APP_PID" 10 || true
-    [ "$EXIT_STATUS" = "$status" ] && pass "SIG$sig while waiting: status $status" ||
-      fail "SIG$sig while waiting: status $EXIT_STATUS"
+    expect_exit "$status" "SIG$sig while waiting" kill -s "$sig" "$APP_PID"
     [ "$(cat "$APP_ERR")" = "$lost_line" ] && pass "SIG$sig while waiting: the line on stderr" ||
       fail "SIG$sig while waiting: stderr: $(cat "$APP_ERR")"
   else
@@ -55,10 +52,7 @@ for sig in TERM INT HUP; do
 
   start_app "/c$WORK/now.cfg"
   if wait_window Information 10 >/dev/null && wait_caught "$APP_PID" "$sig"; then
-    kill -s "$sig" "$APP_PID"
-    wait_exit "$APP_PID" 10 || true
-    [ "$EXIT_STATUS" = "$status" ] && pass "SIG$sig with the message shown: status $status" ||
-      fail "SIG$sig with the message shown: status $EXIT_STATUS"
+    expect_exit "$status" "SIG$sig with the message shown" kill -s "$sig" "$APP_PID"
     [ ! -s "$APP_ERR" ] && pass "SIG$sig with the message shown: quiet" ||
       fail "SIG$sig with the message shown: stderr: $(cat "$APP_ERR")"
   else
@@ -73,10 +67,7 @@ APP_PID=$!
 pids+=("$APP_PID")
 if wait_caught "$APP_PID" TERM; then
   kill -s HUP "$APP_PID"
-  kill -s TERM "$APP_PID"
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 143 ] && pass "under nohup SIGHUP is ignored; SIGTERM ends it" ||
-    fail "under nohup: status $EXIT_STATUS after SIGHUP, SIGTERM"
+  expect_exit 143 "under nohup SIGHUP is ignored; SIGTERM ends it" kill -s TERM "$APP_PID"
   [ "$(cat "$APP_ERR")" = "$lost_line" ] && pass "under nohup: the line on stderr" ||
     fail "under nohup: stderr: $(cat "$APP_ERR")"
 else

@@ -39,9 +39,7 @@ start_app
 if editor=$(wait_window "Mivonel v1.03" 10); then
   check_corner "$editor" 0 0 "the editor"
   shot smallscreen-editor
-  key_to "$editor" alt+F4
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "the editor ends" || fail "status $EXIT_STATUS"
+  expect_exit 0 "the editor ends" key_to "$editor" alt+F4
 else
   fail "no editor window"
 fi
@@ -54,9 +52,7 @@ if message=$(wait_window Information 10); then
   [ "$(width_of "$message")" -gt 200 ] && pass "wider than the screen, not squeezed into it" ||
     fail "squeezed into the screen, $(width_of "$message") wide"
   shot smallscreen-message
-  message_key_to "$message" Return
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "ends when the message closes" || fail "status $EXIT_STATUS"
+  expect_exit 0 "ends when the message closes" message_key_to "$message" Return
 else
   fail "no message"
 fi

@@ -94,9 +94,7 @@ if wait_waiting "$APP_PID"; then
     fi
     # A pause before the key, as a person reading the message makes.
     sleep 1
-    key_to "$id" Return
-    wait_exit "$APP_PID" 10 || true
-    [ "$EXIT_STATUS" = 0 ] && pass "east: ends after the message" || fail "east: status $EXIT_STATUS"
+    expect_exit 0 "east: ends after the message" key_to "$id" Return
   else
     fail "east: the message due at $due did not come by $(clock_in "$EAST" "$(date +%s)")"
   fi
@@ -118,9 +116,7 @@ if wait_waiting "$APP_PID"; then
   done
   kill -0 "$APP_PID" 2>/dev/null && pass "west: still waiting past the old zone's $due" ||
     fail "west: the program ended"
-  kill -s TERM "$APP_PID"
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 143 ] || fail "west: status $EXIT_STATUS after SIGTERM"
+  expect_exit 143 "west: SIGTERM ends the wait" kill -s TERM "$APP_PID"
   line="mivonel: ended before the message due at $due was shown"
   [ "$(cat "$APP_ERR")" = "$line" ] && pass "west: SIGTERM names $due" ||
     fail "west: stderr: $(cat "$APP_ERR")"
@@ -138,9 +134,7 @@ if wait_waiting "$APP_PID"; then
   use_zone "$EAST"
   # The wait reads the zone again within a second.
   sleep 2
-  kill -s TERM "$APP_PID"
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 143 ] || fail "minutes: status $EXIT_STATUS after SIGTERM"
+  expect_exit 143 "minutes: SIGTERM ends the wait" kill -s TERM "$APP_PID"
   said=$(sed -n 's/^mivonel: ended before the message due at \(.*\) was shown$/\1/p' "$APP_ERR")
   expected=()
   for t in $(seq $((before + 60)) $((after + 61))); do expected+=("$(clock_in "$EAST" "$t")"); done

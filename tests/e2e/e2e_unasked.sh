@@ -37,10 +37,7 @@ if id=$(wait_window Information 10); then
     pass "open through the typing"
     is_above "$id" && pass "the delivered message keeps above the other windows" ||
       fail "no _NET_WM_STATE_ABOVE: $(xprop -id "$id" _NET_WM_STATE)"
-    message_key_to "$id" Return
-    wait_exit "$APP_PID" 10 || true
-    [ "$EXIT_STATUS" = 0 ] && pass "Return after a pause presses OK" ||
-      fail "status $EXIT_STATUS after Return"
+    expect_exit 0 "Return after a pause presses OK" message_key_to "$id" Return
   else
     fail "the typing answered the message"
   fi
@@ -62,9 +59,7 @@ if id=$(wait_window Information 10); then
     pass "a held key leaves it open"
     [ "$time_held" != "$time_before" ] && pass "the held key reached the message, repeated" ||
       fail "no repeated key reached the message (user time $time_before)"
-    message_key_to "$id" Return
-    wait_exit "$APP_PID" 10 || true
-    [ "$EXIT_STATUS" = 0 ] && pass "then Return presses OK" || fail "status $EXIT_STATUS"
+    expect_exit 0 "then Return presses OK" message_key_to "$id" Return
   else
     fail "the held key answered the message"
   fi
@@ -103,9 +98,8 @@ if id=$(wait_window Information 10); then
     fail "still asking for attention once activated" || pass "activated, it asks no more"
   # The user turns to it with the mouse.
   eval "$(xdotool getwindowgeometry --shell "$id")"
-  xdotool mousemove --window "$id" $((WIDTH / 2)) $((HEIGHT - 22)) click 1
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "a click on OK closes it" || fail "status $EXIT_STATUS after the click"
+  expect_exit 0 "a click on OK closes it" \
+    xdotool mousemove --window "$id" $((WIDTH / 2)) $((HEIGHT - 22)) click 1
 else
   fail "no message"
 fi

@@ -70,8 +70,7 @@ if tree=$(reader --pid "$APP_PID" --window Warning 2>"$WORK/reader.err"); then
   [ "$buttons" = "Yes No " ] && pass "buttons Yes and No" || fail "buttons: $buttons"
   reader --pid "$APP_PID" --window Warning --press No >/dev/null 2>>"$WORK/reader.err" ||
     fail "pressing No: $(cat "$WORK/reader.err")"
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "No ends the program with status 0" || fail "status $EXIT_STATUS"
+  expect_exit 0 "No ends the program"
 else
   fail "no message: $(cat "$WORK/reader.err")"
 fi
@@ -92,8 +91,7 @@ done
 if reader --pid "$APP_PID" --window Information --timeout 8 --press OK >/dev/null 2>"$WORK/reader.err"; then
   [ "$(date +%s%N)" -ge $((target_epoch * 1000000000)) ] && pass "the message comes when due" ||
     fail "the message came early"
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "OK ends the delayed run with status 0" || fail "status $EXIT_STATUS"
+  expect_exit 0 "OK ends the delayed run"
 else
   fail "the delayed message never came: $(cat "$WORK/reader.err")"
 fi
@@ -101,9 +99,7 @@ fi
 # 3. The program's own error: the error dialog, then status 1.
 start_app "/c$WORK/none.cfg"
 if reader --pid "$APP_PID" --window Error --press OK >/dev/null 2>"$WORK/reader.err"; then
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 1 ] && pass "a missing file: the error dialog, then status 1" ||
-    fail "missing file: status $EXIT_STATUS"
+  expect_exit 1 "a missing file: the error dialog, then the end"
 else
   fail "missing file: no error dialog: $(cat "$WORK/reader.err")"
 fi
@@ -126,8 +122,7 @@ if press "$editor" OK "check box"; then
     fail "About: $(cat "$WORK/reader.err")"
   press "$editor" OK && press Error OK && pass "the editor's OK delivers the message" ||
     fail "OK: $(cat "$WORK/reader.err")"
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "the program ends with status 0" || fail "status $EXIT_STATUS"
+  expect_exit 0 "the program ends"
   # Each top-level surface the program made, in order: its title, and the title of its parent.
   owners=$(/usr/bin/python3 - "$APP_ERR" <<'PY'
 import re, sys

@@ -93,9 +93,7 @@ if editor=$(wait_window "Mivonel v1.03" 10); then
   else
     fail "no preview"
   fi
-  key_to "$editor" Escape
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "Cancel ends the editor" || fail "status $EXIT_STATUS after Cancel"
+  expect_exit 0 "Cancel ends the editor" key_to "$editor" Escape
 else
   fail "no editor window"
 fi
@@ -111,9 +109,7 @@ if message=$(wait_window Information 10); then
   else
     fail "the command line's message is transient for the window $owner on the screen"
   fi
-  message_key_to "$message" Return
-  wait_exit "$APP_PID" 10 || true
-  [ "$EXIT_STATUS" = 0 ] && pass "ends with status 0" || fail "status $EXIT_STATUS"
+  expect_exit 0 "the message closes and the program ends" message_key_to "$message" Return
 else
   fail "no message"
 fi

@@ -74,6 +74,25 @@ wait_exit() {
   return 0
 }
 
+# Closes the program started last with the command $3... (none where it was closed already),
+# waits up to 10 s for it to end and checks that it ended with status $1; $2 says what ended it.
+# A program still running then is killed, so that no later run meets its windows. Sets
+# EXIT_STATUS.
+expect_exit() {
+  local status=$1 what=$2
+  shift 2
+  [ $# -eq 0 ] || "$@"
+  if ! wait_exit "$APP_PID" 10; then
+    fail "$what: still running after 10 s"
+    kill -9 "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+  elif [ "$EXIT_STATUS" = "$status" ]; then
+    pass "$what: status $status"
+  else
+    fail "$what: status $EXIT_STATUS, expected $status"
+  fi
+}
+
 # Waits up to $2 seconds (default 10) until window $1 is no longer on the screen.
 wait_gone() {
   local id=$1 timeout=${2:-10}
