@@ -17,7 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts the X server with one screen of $1 (default 1280x1024) and the window manager.
+# Starts the X server with one screen of $1 (default 1280x1024) and the window manager, with the
+# openbox configuration $2 in place of the default one where given.
 start_display() {
   local fd_file="$WORK/display" size=${1:-1280x1024}
   Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp 3>"$fd_file" 2>/dev/null &
@@ -27,8 +28,7 @@ start_display() {
     sleep 0.05
   done
   export DISPLAY=":$(head -n1 "$fd_file")"
-  # $1: an openbox configuration in place of the default one.
-  openbox --sm-disable ${1:+--config-file "$1"} >/dev/null 2>&1 &
+  openbox --sm-disable ${2:+--config-file "$2"} >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
