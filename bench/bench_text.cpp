@@ -15,8 +15,8 @@
 // text) or of the part that the dialog shows.
 #include "cputime.h"
 #include "definition/codes.h"
-#include "platform/controls.h"
-#include "platform/messagedialog.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/messagedialog.h"
 
 #include <QApplication>
 #include <QClipboard>

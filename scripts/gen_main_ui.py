@@ -146,7 +146,7 @@ for cls, base in [("platform::Form", "QMainWindow"), ("platform::Memo", "QPlainT
                   ("platform::Edit", "QLineEdit"), ("platform::TrackBar", "QSlider"),
                   ("platform::TimePicker", "QTimeEdit"), ("platform::AutoSizeLabel", "QLabel")]:
     lines.append(f'  <customwidget><class>{cls}</class><extends>{base}</extends>'
-                 f'<header>platform/controls.h</header>' + ('<container>1</container>' if cls == "platform::Form" else '') + '</customwidget>')
+                 f'<header>platform/widgets/controls.h</header>' + ('<container>1</container>' if cls == "platform::Form" else '') + '</customwidget>')
 lines.append(' </customwidgets>')
 lines.append(' <tabstops>')
 for t in tab_order:

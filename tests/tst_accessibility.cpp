@@ -1,7 +1,7 @@
 // Mivonel — accessible names: the generic rules, and the windows a screen reader user meets.
-#include "platform/accessibility.h"
-#include "platform/dialogs.h"
-#include "platform/messagedialog.h"
+#include "platform/widgets/accessibility.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/messagedialog.h"
 #include "testsupport.h"
 #include "ui/main.h"
 

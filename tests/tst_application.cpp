@@ -1,9 +1,9 @@
 // Mivonel — the application object's start and its error reporting: closed standard streams, the
 // stderr line, the default error box, and how an error ends the program in command-line mode.
-#include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/timeformat.h"
+#include "platform/core/errors.h"
+#include "platform/core/timeformat.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/dialogs.h"
 #include "testsupport.h"
 #include "ui/main.h"
 

@@ -1,6 +1,6 @@
 // Mivonel — the editor's commands and the About window, driven as a user drives them.
 #include "editorfixture.h"
-#include "platform/timeformat.h"
+#include "platform/core/timeformat.h"
 #include "ui/about.h"
 #include "ui/main.h"
 #include "ui_about.h"

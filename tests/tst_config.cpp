@@ -1,7 +1,7 @@
 // Mivonel — saving and loading message definitions through the editor's controls, on real files.
 #include "definition/commandline.h"
 #include "editorfixture.h"
-#include "platform/timeformat.h"
+#include "platform/core/timeformat.h"
 #include "ui/main.h"
 #include "ui_main.h"
 

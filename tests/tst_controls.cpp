@@ -1,10 +1,10 @@
 // Mivonel — the controls' event rules: which handler runs on a user's change and on the program's,
 // and which stays silent.
 #include "dialogrecorder.h"
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/errors.h"
-#include "platform/timeformat.h"
+#include "platform/core/errors.h"
+#include "platform/core/timeformat.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/controls.h"
 #include "testsupport.h"
 #include "timeformats.h"
 

@@ -1,9 +1,9 @@
 // Mivonel — integer and time conversions, date-and-time values, path parts and file existence.
-#include "platform/convert.h"
-#include "platform/datetime.h"
-#include "platform/errors.h"
-#include "platform/paths.h"
-#include "platform/timeformat.h"
+#include "platform/core/convert.h"
+#include "platform/core/datetime.h"
+#include "platform/core/errors.h"
+#include "platform/core/paths.h"
+#include "platform/core/timeformat.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Mivonel — the delay targets and the wait in the event loop.
 #include "delivery/delaywait.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Mivonel — delivering the message under a scripted clock: OK in the editor and the command line's
 // timer each wait for their delay, in minutes or until a time of day, and show the message then.
 #include "editorfixture.h"
-#include "platform/clock.h"
-#include "platform/datetime.h"
+#include "platform/core/clock.h"
+#include "platform/core/datetime.h"
 #include "testsupport.h"
 #include "ui/main.h"
 #include "ui_main.h"

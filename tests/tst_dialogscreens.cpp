@@ -2,7 +2,7 @@
 // it belongs to: where its buttons fit with their captions whole, it stays on the screen with every
 // button; where they do not, it keeps its top-left corner on the screen. Every button can be
 // pressed.
-#include "platform/messagedialog.h"
+#include "platform/widgets/messagedialog.h"
 #include "testsupport.h"
 
 #include <QAccessible>

@@ -3,9 +3,9 @@
 #include "definition/editorstate.h"
 #include "delivery/delaywait.h"
 #include "editorfixture.h"
-#include "platform/clock.h"
-#include "platform/inifile.h"
-#include "platform/memotext.h"
+#include "platform/core/clock.h"
+#include "platform/core/inifile.h"
+#include "platform/core/memotext.h"
 #include "ui/main.h"
 #include "ui_main.h"
 

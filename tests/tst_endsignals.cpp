@@ -1,8 +1,8 @@
 // Mivonel — the end of the program by SIGTERM, SIGINT and SIGHUP, in a child process of the test,
 // and the line that names the message a signal leaves unshown.
 #include "delivery/delaywait.h"
-#include "platform/endsignals.h"
-#include "platform/timeformat.h"
+#include "platform/core/endsignals.h"
+#include "platform/core/timeformat.h"
 #include "testsupport.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "buildinfo.h"
 #include "editorfixture.h"
 #include "layoutcheck.h"
-#include "platform/style.h"
+#include "platform/widgets/style.h"
 #include "ui/about.h"
 #include "ui/main.h"
 #include "ui_about.h"

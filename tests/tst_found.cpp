@@ -1,5 +1,5 @@
 // Mivonel — faults the fuzz targets found, kept as regular cases.
-#include "platform/inifile.h"
+#include "platform/core/inifile.h"
 #include "testsupport.h"
 
 #include <QTest>

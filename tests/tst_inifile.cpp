@@ -1,6 +1,6 @@
 // Mivonel — the profile (INI) file service: parsing, updating, decoding, and saving real files.
-#include "platform/errors.h"
-#include "platform/inifile.h"
+#include "platform/core/errors.h"
+#include "platform/core/inifile.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // Mivonel — the editor window: its controls' reactions, driven as a user drives them.
 #include "editorfixture.h"
 #include "layoutcheck.h"
-#include "platform/clock.h"
-#include "platform/errors.h"
+#include "platform/core/clock.h"
+#include "platform/core/errors.h"
 #include "ui/main.h"
 #include "ui_main.h"
 

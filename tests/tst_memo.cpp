@@ -1,7 +1,7 @@
 // Mivonel — the memo: its text with CR LF line breaks, kept exactly at any size, and its lines
 // wrapped as a plain Qt editor wraps them.
-#include "platform/controls.h"
-#include "platform/memotext.h"
+#include "platform/core/memotext.h"
+#include "platform/widgets/controls.h"
 #include "testsupport.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Mivonel — the standard message dialog: buttons and keys, title and icon, how the text is shown.
-#include "platform/clock.h"
-#include "platform/messagedialog.h"
+#include "platform/core/clock.h"
+#include "platform/widgets/messagedialog.h"
 #include "testsupport.h"
 
 #include <QAccessible>

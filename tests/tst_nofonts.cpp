@@ -1,7 +1,7 @@
 // Mivonel — a machine without any font: the message is drawn in the faces that come with the
 // program, whether the editor was built or not, so that Preview shows what the message shows.
 #include "editorfixture.h"
-#include "platform/messagedialog.h"
+#include "platform/widgets/messagedialog.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 // Mivonel — text stays readable in any palette: the memo and the time picker, enabled and
 // disabled, under a dark and a light application palette, measured on what they draw.
-#include "platform/application.h"
-#include "platform/palette.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/palette.h"
 #include "testsupport.h"
 #include "ui/about.h"
 #include "ui/main.h"

@@ -1,7 +1,7 @@
 // Mivonel — the pictures come with the program as PNGs at scale 1 and 2, and the windows show
 // them: none of it needs an image plugin.
 #include "editorfixture.h"
-#include "platform/style.h"
+#include "platform/widgets/style.h"
 #include "ui/about.h"
 #include "ui_about.h"
 

@@ -1,5 +1,5 @@
 // Mivonel — the answers to --help and --version, and their writing to a stream that may fail.
-#include "definition/programinfo.h"
+#include "app/programinfo.h"
 #include "testsupport.h"
 
 #include <QByteArray>
@@ -48,7 +48,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, argument);
         QFETCH(QString, answer);
-        const char* text = definition::infoOptionText(argument.constData());
+        const char* text = app::infoOptionText(argument.constData());
         if (answer == u"none") {
             QCOMPARE(text, nullptr);
             return;
@@ -60,7 +60,7 @@ private Q_SLOTS:
             QVERIFY(QByteArray(text).startsWith("Usage: mivonel\n"));
     }
 
-    void noArgument() { QCOMPARE(definition::infoOptionText(nullptr), nullptr); }
+    void noArgument() { QCOMPARE(app::infoOptionText(nullptr), nullptr); }
 
     // What a user of the terminal looks for in the usage.
     void helpTells_data()
@@ -81,19 +81,18 @@ private Q_SLOTS:
     void helpTells()
     {
         QFETCH(QByteArray, phrase);
-        const QByteArray help(definition::infoOptionText("--help"));
+        const QByteArray help(app::infoOptionText("--help"));
         QVERIFY2(help.contains(phrase), phrase.constData());
     }
 
     // A terminal of 80 columns shows every line whole, none wrapping at its last column.
     void helpFitsATerminal()
     {
-        const QList<QByteArray> lines =
-            QByteArray(definition::infoOptionText("--help")).split('\n');
+        const QList<QByteArray> lines = QByteArray(app::infoOptionText("--help")).split('\n');
         QVERIFY(lines.size() > 10);
         for (const QByteArray& line : lines)
             QVERIFY2(line.size() < 80, line.constData());
-        QVERIFY(QByteArray(definition::infoOptionText("--help")).endsWith("\n"));
+        QVERIFY(QByteArray(app::infoOptionText("--help")).endsWith("\n"));
     }
 
     void writesAndSucceeds()
@@ -101,7 +100,7 @@ private Q_SLOTS:
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         QVERIFY(out && err);
-        QCOMPARE(definition::writeInfo("mivonel 1.03\n", out, err), 0);
+        QCOMPARE(app::writeInfo("mivonel 1.03\n", out, err), 0);
         QCOMPARE(contentsOf(out), QByteArray("mivonel 1.03\n"));
         QCOMPARE(contentsOf(err), QByteArray());
         std::fclose(out);
@@ -115,7 +114,7 @@ private Q_SLOTS:
         std::FILE* out = std::fopen("/dev/full", "w");
         std::FILE* err = std::tmpfile();
         QVERIFY(out && err);
-        QCOMPARE(definition::writeInfo(definition::infoOptionText("--help"), out, err), 1);
+        QCOMPARE(app::writeInfo(app::infoOptionText("--help"), out, err), 1);
         QCOMPARE(contentsOf(err),
                  QByteArray("mivonel: cannot write to standard output: No space left on device\n"));
         std::fclose(out);

@@ -3,7 +3,7 @@
 // built. The command line runs first: the process keeps what a run has loaded. The command line's
 // message has its window before the tick when it is shown at once, and none while it waits.
 #include "editorfixture.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "testsupport.h"
 #include "ui/about.h"
 #include "ui/main.h"

@@ -1,7 +1,7 @@
 // Mivonel — the message box pictures: from the desktop's icon theme where it has them, else the
 // style's own, and drawn at the size of their place.
-#include "platform/messagedialog.h"
-#include "platform/style.h"
+#include "platform/widgets/messagedialog.h"
+#include "platform/widgets/style.h"
 #include "testsupport.h"
 #include "ui/main.h"
 

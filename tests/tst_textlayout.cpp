@@ -1,6 +1,6 @@
 // Mivonel — lines that wrap at word boundaries or inside a long word: the same lines as Qt's own
 // layout in that mode.
-#include "platform/textlayout.h"
+#include "platform/widgets/textlayout.h"
 #include "testsupport.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Mivonel — Qt's own texts in the user's language, from Debian's Qt catalogues
 // (qt6-translations-l10n).
-#include "platform/translations.h"
+#include "platform/widgets/translations.h"
 #include "testsupport.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // front of that window and places it there), and the windows stand centred on the screen.
 #include "editorfixture.h"
 #include "layoutcheck.h"
-#include "platform/placement.h"
+#include "platform/widgets/placement.h"
 #include "ui/main.h"
 #include "ui_main.h"
 

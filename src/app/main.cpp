@@ -1,9 +1,9 @@
 // Mivonel — program entry.
 #include "ui/main.h"
 
-#include "definition/programinfo.h"
-#include "platform/application.h"
-#include "platform/fontstart.h"
+#include "app/programinfo.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/fontstart.h"
 
 #include <cstdio>
 
@@ -11,8 +11,8 @@ int main(int argc, char** argv)
 {
     platform::openClosedStandardStreams();
     // Answered before Qt starts: they need no display and open no window.
-    if (const char* info = definition::infoOptionText(argc > 1 ? argv[1] : nullptr))
-        return definition::writeInfo(info, stdout, stderr);
+    if (const char* info = app::infoOptionText(argc > 1 ? argv[1] : nullptr))
+        return app::writeInfo(info, stdout, stderr);
     platform::FontConfigStart fonts;
     platform::Application app(argc, argv);
     fonts.join();

@@ -2,7 +2,7 @@
 // line breaks used by the config file.
 #pragma once
 
-#include "platform/messagedialog.h"
+#include "platform/core/dialogtypes.h"
 
 #include <QString>
 #include <array>
@@ -16,7 +16,6 @@ using platform::DialogKind;
 // The kinds as the config file numbers them (Error and Warning swapped against DialogKind).
 enum class KindCode : int { Error = 0, Warning = 1, Information = 2, Confirmation = 3 };
 constexpr int MissingTypeCode = 99;
-
 
 // The nine button choices, in the order every operation visits them.
 struct ButtonChoice

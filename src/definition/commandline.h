@@ -1,7 +1,7 @@
 // Mivonel — the command line: "mivonel /c<config file name>".
 #pragma once
 
-#include "platform/paths.h"
+#include "platform/core/paths.h"
 
 #include <QString>
 

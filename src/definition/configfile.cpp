@@ -1,8 +1,8 @@
 // Mivonel — the config file.
 #include "configfile.h"
 
-#include "platform/convert.h"
-#include "platform/inifile.h"
+#include "platform/core/convert.h"
+#include "platform/core/inifile.h"
 
 namespace definition {
 

@@ -1,7 +1,7 @@
 // Mivonel — the config file: one section of five keys that store a message definition.
 #pragma once
 
-#include "platform/timeformat.h"
+#include "platform/core/timeformat.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // Mivonel — a message definition as a value.
 #include "editorstate.h"
 
-#include "platform/convert.h"
-#include "platform/inifile.h"
-#include "platform/memotext.h"
+#include "platform/core/convert.h"
+#include "platform/core/inifile.h"
+#include "platform/core/memotext.h"
 
 namespace definition {
 

@@ -5,8 +5,8 @@
 
 #include "codes.h"
 #include "configfile.h"
-#include "platform/datetime.h"
-#include "platform/timeformat.h"
+#include "platform/core/datetime.h"
+#include "platform/core/timeformat.h"
 
 #include <QString>
 #include <array>

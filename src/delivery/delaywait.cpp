@@ -1,8 +1,8 @@
 // Mivonel — the invisible wait before a delayed message.
 #include "delaywait.h"
 
-#include "platform/clock.h"
-#include "platform/endsignals.h"
+#include "platform/core/clock.h"
+#include "platform/core/endsignals.h"
 
 #include <QEventLoop>
 #include <QTimer>

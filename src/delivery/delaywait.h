@@ -3,8 +3,8 @@
 #pragma once
 
 #include "definition/editorstate.h"
-#include "platform/datetime.h"
-#include "platform/timeformat.h"
+#include "platform/core/datetime.h"
+#include "platform/core/timeformat.h"
 
 #include <QDateTime>
 #include <chrono>

@@ -3,11 +3,11 @@
 
 #include "buildinfo.h"
 #include "main.h"
-#include "platform/accessibility.h"
-#include "platform/application.h"
-#include "platform/palette.h"
-#include "platform/placement.h"
-#include "platform/style.h"
+#include "platform/widgets/accessibility.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/palette.h"
+#include "platform/widgets/placement.h"
+#include "platform/widgets/style.h"
 #include "ui_about.h"
 
 #include <QFile>

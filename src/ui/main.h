@@ -5,9 +5,9 @@
 #pragma once
 
 #include "definition/editorstate.h"
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/messagedialog.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/messagedialog.h"
 
 #include <QString>
 #include <array>

@@ -1,9 +1,9 @@
 // Mivonel — fuzzing the conversions: integers against a reference reading, times of day through
 // both common clock formats, and formatting then parsing a time keeping its second.
 #include "fuzzsupport.h"
-#include "platform/convert.h"
-#include "platform/errors.h"
-#include "platform/timeformat.h"
+#include "platform/core/convert.h"
+#include "platform/core/errors.h"
+#include "platform/core/timeformat.h"
 
 #include <cmath>
 

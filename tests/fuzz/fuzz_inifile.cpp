@@ -1,7 +1,7 @@
 // Mivonel — fuzzing the profile file service: a write of one key changes nothing else a reader can
 // see, and the written value reads back as written.
 #include "fuzzsupport.h"
-#include "platform/inifile.h"
+#include "platform/core/inifile.h"
 
 #include <QList>
 #include <QSet>

@@ -4,9 +4,9 @@
 #include "delivery/delaywait.h"
 #include "dialogrecorder.h"
 #include "fuzzsupport.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform/timeformat.h"
+#include "platform/core/timeformat.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/dialogs.h"
 #include "ui/main.h"
 
 #include <QDir>

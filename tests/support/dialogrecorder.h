@@ -2,7 +2,7 @@
 // shown and answers file dialogs from a queue.
 #pragma once
 
-#include "platform/dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // time format pinned, and a temporary folder for config files.
 #pragma once
 
-#include "platform/timeformat.h"
+#include "platform/core/timeformat.h"
 #include "testsupport.h"
 #include "ui/main.h"
 #include "ui_main.h"

@@ -1,7 +1,7 @@
 // Mivonel — a clock for tests: it moves only when told.
 #pragma once
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 // Mivonel — shared helpers for the tests.
 #include "testsupport.h"
 
-#include "platform/dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 #include <QApplication>
 #include <QFile>

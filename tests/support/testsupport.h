@@ -3,8 +3,8 @@
 #pragma once
 
 #include "dialogrecorder.h"
-#include "platform/application.h"
-#include "platform/timeformat.h"
+#include "platform/core/timeformat.h"
+#include "platform/widgets/application.h"
 #include "testclock.h"
 #include "timeformats.h"
 

@@ -1,7 +1,7 @@
 // Mivonel — a long time format pinned for a test, so it does not depend on the machine's locale.
 #pragma once
 
-#include "platform/timeformat.h"
+#include "platform/core/timeformat.h"
 
 namespace testsupport {
 

@@ -2,7 +2,7 @@
 #include "application.h"
 
 #include "dialogs.h"
-#include "errors.h"
+#include "platform/core/errors.h"
 #include "style.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 // Every handler runs guarded: an exception ends it and reaches the default error box.
 #pragma once
 
-#include "datetime.h"
+#include "platform/core/datetime.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

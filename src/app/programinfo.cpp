@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace definition {
+namespace app {
 
 namespace {
 
@@ -67,4 +67,4 @@ int writeInfo(const char* text, std::FILE* out, std::FILE* err)
     return 1;
 }
 
-} // namespace definition
+} // namespace app

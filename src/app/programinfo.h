@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace definition {
+namespace app {
 
 // The text that answers firstArgument when it is exactly "--help" or "--version"; nullptr for
 // anything else, which stays the command line of "mivonel /c<config file name>" (so "-h" or
@@ -14,4 +14,4 @@ const char* infoOptionText(const char* firstArgument);
 // reported on err as one line (a full disk or a closed pipe is not passed over in silence).
 int writeInfo(const char* text, std::FILE* out, std::FILE* err);
 
-} // namespace definition
+} // namespace app

@@ -2,9 +2,9 @@
 #include "controls.h"
 
 #include "application.h"
-#include "memotext.h"
+#include "platform/core/memotext.h"
+#include "platform/core/timeformat.h"
 #include "textlayout.h"
-#include "timeformat.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Mivonel — the dialog service.
 #include "dialogs.h"
 
-#include "endsignals.h"
+#include "platform/core/endsignals.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,0 +1,7 @@
+// Must not build in the Core-only layer: the message dialog is a widget.
+#include "platform/widgets/messagedialog.h"
+
+int reachesWidgetsProbe()
+{
+    return sizeof(platform::MessageDialog);
+}
