@@ -310,9 +310,14 @@ private Q_SLOTS:
             << IniEntries{{"Text", "new"}}
             << QByteArray(
                    "; by hand\r\n[Other]\r\nText=keep\r\n\r\n[Message1]\r\nText=new\r\nType=1\r\n");
-        QTest::newRow("key spelled as the caller does")
-            << QByteArray("[message1]\n  text = old value \nType=1\n") << IniEntries{{"Text", "v"}}
-            << QByteArray("[message1]\nText=v\nType=1\n");
+        QTest::newRow("only the value changes, the key keeps the file's spelling")
+            << QByteArray("[message1]\n  text = old value \nbuttons=OK\n")
+            << IniEntries{{"Text", "v"}, {"Buttons", "YESNO"}}
+            << QByteArray("[message1]\n  text = v \nbuttons=YESNO\n");
+        QTest::newRow("an empty value is filled where it was")
+            << QByteArray("[Message1]\nText=\nType= \t\r\n")
+            << IniEntries{{"Text", "a"}, {"Type", "1"}}
+            << QByteArray("[Message1]\nText=a\nType=1 \t\r\n");
         QTest::newRow("missing key after the section's last key")
             << QByteArray("[Message1]\nText=a\nType=1\n\n; end\n[Other]\nX=1\n")
             << IniEntries{{"Delay", "TRUE"}}
@@ -364,7 +369,7 @@ private Q_SLOTS:
                                                      << IniEntries{{QString::fromUtf8("\xc3\xbc"
                                                                                       "ber"),
                                                                     "2"}}
-                                                     << QByteArray("[Message1]\n\xc3\xbc"
+                                                     << QByteArray("[Message1]\n\xc3\x9c"
                                                                    "ber=2\n");
         QTest::newRow("binary and undecodable lines kept")
             << bytes("[A]\nBin=\0\xff\xfe\r\n[Message1]\nText=Caf\xe9\n\0")
@@ -376,7 +381,7 @@ private Q_SLOTS:
             << QByteArray("[Message1]\nText=a^^b^c^d\nType=1\nTime=x^y\n");
         QTest::newRow("a key given twice takes the later value")
             << QByteArray("[Message1]\nText=old\n") << IniEntries{{"Text", "1"}, {"TEXT", "2"}}
-            << QByteArray("[Message1]\nTEXT=2\n");
+            << QByteArray("[Message1]\nText=2\n");
     }
     void updateValues()
     {
