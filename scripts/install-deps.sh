@@ -11,7 +11,7 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth openbox xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
              python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base
              mandoc man-db appstream locales qt6-translations-l10n
-             weston qt6-wayland fonts-dejavu-core)
+             weston qt6-wayland fonts-dejavu-core acl)
 fi
 if [ "${1:-}" = "--bench" ]; then
   # bench/run: its X server and session bus, the Xlib of its window watcher, and the peer tools.

@@ -816,10 +816,13 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
 std::optional<InPlacePlan> inPlacePlan(const FileText& before, const FileText& after,
                                        const QString& section)
 {
-    // The names a rewrite puts in place of others begin with "_", and the file's text between is
-    // filled with ";": neither may begin the section's name.
-    if (section.isEmpty() || section.front().unicode() >= 0x80 ||
-        !section.front().isLetterOrNumber())
+    // The names put aside begin with "_", and the text in between is filled with ";" (or with a
+    // character outside ASCII); neither may be part of a name that is read as the section's.
+    const bool plainName =
+        !section.isEmpty() && section.front().isLetterOrNumber() &&
+        std::all_of(section.begin(), section.end(), [](QChar c) { return c.unicode() < 0x80; }) &&
+        !section.contains(u';');
+    if (!plainName)
         return std::nullopt;
     Q_ASSERT(before.encoding == after.encoding && before.oddByte == after.oddByte);
     const QByteArray oldFile = toFileBytes(before);
@@ -904,7 +907,7 @@ std::optional<InPlacePlan> inPlacePlan(const FileText& before, const FileText& a
         return std::nullopt;
 
     // 1. Other sections of the name put aside, the copy written behind the file, its name aside.
-    InPlaceStep toCopy{{}, largest, true};
+    InPlaceStep toCopy{{}, largest};
     for (auto h = oldSection; h != oldHeaders.end(); ++h) {
         if (h != oldSection && h->matches)
             toCopy.patches.append(patch(oldAt.value(h->name) + lowByte, aside));
@@ -912,31 +915,31 @@ std::optional<InPlacePlan> inPlacePlan(const FileText& before, const FileText& a
     toCopy.patches.append(patch(oldEnd, lead + filler.repeated(fillUnits) + eol + copy + odd));
     plan.steps.append(toCopy);
     // 2. The copy's name, while the old section still comes first.
-    plan.steps.append({{patch(copyAt + copyName, QByteArray(1, copyNameByte))}, largest, true});
+    plan.steps.append({{patch(copyAt + copyName, QByteArray(1, copyNameByte))}, largest});
     // 3. The old section put aside: from here on the copy is read.
     if (oldSection != oldHeaders.end())
-        plan.steps.append({{patch(oldAt.value(oldSection->name) + lowByte, aside)}, largest, true});
+        plan.steps.append({{patch(oldAt.value(oldSection->name) + lowByte, aside)}, largest});
     // 4. The old text from the first changed line to the copy filled, so nothing of it can be read
     //    as a section, not even at the edge of a write cut short.
     const qint64 fillEnd = copyAt - eol.size();
     if (fillEnd > rewriteAt)
         plan.steps.append(
-            {{patch(rewriteAt, filler.repeated((fillEnd - rewriteAt) / unit))}, largest, false});
+            {{patch(rewriteAt, filler.repeated((fillEnd - rewriteAt) / unit))}, largest});
     // 5. The new text in its place, every section's name aside, and a line ending after it.
     QByteArray rewritten = newFile.mid(rewriteAt, newEnd - rewriteAt) + eol;
     for (const Header& h : newHeaders) {
         if (h.name >= start)
             rewritten[newAt.value(h.name) - rewriteAt + lowByte] = '_';
     }
-    plan.steps.append({{patch(rewriteAt, rewritten)}, largest, false});
+    plan.steps.append({{patch(rewriteAt, rewritten)}, largest});
     // 6-8. The names back: other sections, then the section (read from then on), then its
     //      namesakes.
     const auto restore = [&](const Header& h) {
         const qint64 at = newAt.value(h.name) + lowByte;
         return patch(at, newFile.mid(at, 1));
     };
-    InPlaceStep others{{}, largest, true};
-    InPlaceStep namesakes{{}, largest, true};
+    InPlaceStep others{{}, largest};
+    InPlaceStep namesakes{{}, largest};
     for (auto h = newHeaders.begin(); h != newHeaders.end(); ++h) {
         if (h->matches && h > newSection)
             namesakes.patches.append(restore(*h));
@@ -945,11 +948,11 @@ std::optional<InPlacePlan> inPlacePlan(const FileText& before, const FileText& a
     }
     if (!others.patches.isEmpty())
         plan.steps.append(others);
-    plan.steps.append({{restore(*newSection)}, largest, true});
+    plan.steps.append({{restore(*newSection)}, largest});
     if (!namesakes.patches.isEmpty())
         plan.steps.append(namesakes);
     // 9. The copy cut off.
-    InPlaceStep cut{{}, newFile.size(), true};
+    InPlaceStep cut{{}, newFile.size()};
     if (!odd.isEmpty())
         cut.patches.append(patch(newEnd, odd));
     plan.steps.append(cut);

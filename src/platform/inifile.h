@@ -86,8 +86,8 @@ void writeEntries(FileText& text, const QString& section, const IniEntries& entr
 // the one or the other: a complete copy of the new section is put behind the file, the old one is
 // then renamed in a single unit, the rest is rewritten around it while no name and no value of the
 // section can be read from there, and the copy goes last. On the way the file holds both texts;
-// nullopt where that would be larger than MaxFileSize, or where section does not begin with an
-// ASCII letter or digit.
+// nullopt where that would be larger than MaxFileSize, or where section is not a name of ASCII
+// characters without ";" that begins with a letter or digit.
 std::optional<InPlacePlan> inPlacePlan(const FileText& before, const FileText& after,
                                        const QString& section);
 

@@ -47,8 +47,9 @@ QList<QPair<qint64, qint64>> changedRanges(const InPlacePlan& plan, qsizetype st
     return merged;
 }
 
-// Back to the state before the step: a step that grew the file is cut back first, then the old
-// bytes go where the step wrote (and where it cut, growing the file again).
+// Back to the state before the step, from wherever it stopped: a step that grew the file is cut
+// back first, then the old bytes go where the step wrote (and where it cut, growing the file
+// again).
 bool undo(InPlaceTarget& target, const InPlacePlan& plan, qsizetype step)
 {
     const qint64 before = sizeBefore(plan, step);
@@ -91,10 +92,6 @@ bool rewriteInPlace(InPlaceTarget& target, const InPlacePlan& plan)
         const InPlaceStep& step = plan.steps[i];
         if (apply(target, step, sizeBefore(plan, i)) && target.sync())
             continue;
-        // A step written in one sweep is finished before it is undone, so that the undoing, too,
-        // goes through states each of which reads as the old or the new file.
-        if (!step.anyOrder && !(apply(target, step, sizeBefore(plan, i)) && target.sync()))
-            return false;
         for (qsizetype j = i; j >= 0; --j) {
             if (!undo(target, plan, j))
                 return false;

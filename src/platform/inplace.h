@@ -17,15 +17,12 @@ struct Patch
 
 // One step from one state of the file to the next: the file is first cut to size where it is
 // longer, then the patches are written in the order of their offsets (growing it to size where it
-// is shorter). Each state of the file on the way, any prefix of the step's bytes written, must
-// read as the old or the new file; so must each state of the step undone from its end. Where
-// `anyOrder`, each patch is a part of the step that also holds alone (a unit or two of a name, or
-// bytes past the old end), so the step can be undone from wherever it stopped.
+// is shorter). Each state of the file on the way must read as the old or the new file: any prefix
+// of the step's bytes written, and any such prefix undone again from its first byte on.
 struct InPlaceStep
 {
     QList<Patch> patches;
     qint64 size = 0;
-    bool anyOrder = false;
 };
 
 struct InPlacePlan
@@ -45,10 +42,10 @@ public:
     virtual bool sync() = 0;
 };
 
-// Writes the steps, each made durable before the next begins. On a failure the step is finished
-// and the steps done are undone from the last to the first, so that the target holds `before`
-// again; false then, also where the undoing fails too (the file then reads as the old or the new
-// one, as each of its states does).
+// Writes the steps, each made durable before the next begins. On a failure the steps begun are
+// undone from the last to the first, so that the target holds `before` again; false then, also
+// where the undoing fails too (the file then reads as the old or the new one, as each of its
+// states does).
 bool rewriteInPlace(InPlaceTarget& target, const InPlacePlan& plan);
 
 // The bytes of the file after the first `steps` steps, from offset on, length long.
