@@ -494,15 +494,24 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         const QByteArray updated = ini::updateValues(content, Section, entries);
         QCOMPARE(updated, expected);
+        QCOMPARE(ini::updateValues(updated, Section, entries), updated);
 
-        // Whatever was written reads back, the last value of a key winning.
+        // Whatever was written reads back, without blanks at its edges, the last value of a key
+        // winning.
         QStringList seen;
         for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
             if (seen.contains(it->first, Qt::CaseInsensitive))
                 continue;
             seen.append(it->first);
+            const QByteArray written = ini::encodeValue(it->second);
+            qsizetype begin = 0;
+            qsizetype end = written.size();
+            while (begin < end && (written[begin] == ' ' || written[begin] == '\t'))
+                ++begin;
+            while (end > begin && (written[end - 1] == ' ' || written[end - 1] == '\t'))
+                --end;
             QCOMPARE(ini::findValue(updated, Section, it->first).value_or("<missing>"),
-                     ini::encodeValue(it->second));
+                     written.mid(begin, end - begin));
         }
     }
 

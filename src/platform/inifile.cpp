@@ -718,6 +718,7 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
         QString key;
         QString value;
         std::optional<QByteArrayView> oldValue; // where the key's value is, when the key is there
+        QByteArrayView afterEquals;             // the rest of its line after the equals sign
     };
     // One line per key: a key given twice takes the later value.
     QList<Pending> pending;
@@ -728,9 +729,9 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
             return p.key.compare(key, Qt::CaseInsensitive) == 0;
         });
         if (same != pending.end())
-            *same = {key, value, {}};
+            *same = {key, value, {}, {}};
         else
-            pending.append({key, value, {}});
+            pending.append({key, value, {}, {}});
     }
     QList<NameMatcher> matchers;
     for (const Pending& p : pending)
@@ -760,6 +761,7 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
         for (qsizetype i = 0; i < pending.size(); ++i) {
             if (!pending[i].oldValue && matchers[i].matches(parsed.name)) {
                 pending[i].oldValue = parsed.value;
+                pending[i].afterEquals = text.sliced(text.indexOf('=') + 1);
                 break;
             }
         }
@@ -786,11 +788,19 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
         QByteArray bytes;
     };
     QList<Edit> edits;
-    // The key keeps its spelling and the blanks around it; only the value changes.
+    // The key keeps its spelling and the blanks around it; only the value changes. A value that
+    // begins or ends with a blank takes the blanks on that side too, so that writing it again
+    // changes nothing.
     for (const Pending& p : pending) {
         if (p.oldValue) {
-            const qsizetype begin = p.oldValue->data() - content.constData();
-            edits.append({begin, begin + p.oldValue->size(), encodeIn(charset, p.value)});
+            const QByteArray bytes = encodeIn(charset, p.value);
+            const QByteArrayView from =
+                !bytes.isEmpty() && isBlank(bytes.front()) ? p.afterEquals.first(0) : *p.oldValue;
+            const QByteArrayView to = !bytes.isEmpty() && isBlank(bytes.back())
+                                          ? p.afterEquals.last(0)
+                                          : p.oldValue->last(0);
+            const qsizetype begin = from.data() - content.constData();
+            edits.append({begin, to.data() - content.constData(), bytes});
         }
     }
     if (!added.isEmpty()) {

@@ -69,10 +69,11 @@ Charset charsetOf(QByteArrayView content);
 QByteArray toUtf8(const QByteArray& content);
 
 // The content with each entry's key in section set to its value: only the value is replaced when
-// the key is present, otherwise a line is added after the section's last key (the section added at
-// the end when missing). New lines use the content's first line ending, LF for content without
-// one. Values, and the names of added lines, are encoded in charset (encodeWindows1252 must give
-// bytes for each of them).
+// the key is present (with the blanks beside it on a side where the new value has a blank, so that
+// a second write changes nothing), otherwise a line is added after the section's last key (the
+// section added at the end when missing). New lines use the content's first line ending, LF for
+// content without one. Values, and the names of added lines, are encoded in charset
+// (encodeWindows1252 must give bytes for each of them).
 QByteArray updateValues(const QByteArray& content, const QString& section,
                         const IniEntries& entries, Charset charset = Charset::Utf8);
 

@@ -149,10 +149,10 @@ bool carryOwnerAndAttributes(int from, const struct stat& st, int to)
     if (!wanted || !present)
         return false;
     // What the new file got from its folder (a default ACL) and the old one has not goes.
-    for (const auto& [name, value] : *present) {
-        const bool kept = std::any_of(wanted->begin(), wanted->end(), [&](const auto& attribute) {
-            return attribute.first == name;
-        });
+    for (const auto& attribute : *present) {
+        const QByteArray& name = attribute.first;
+        const bool kept = std::any_of(wanted->begin(), wanted->end(),
+                                      [&](const auto& w) { return w.first == name; });
         if (!kept && ::fremovexattr(to, name.constData()) != 0)
             return false;
     }
