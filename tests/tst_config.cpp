@@ -229,7 +229,7 @@ private Q_SLOTS:
                           "[message1]\r\ntext=old\r\nTitle=mine\r\nbuttons=OK\r\n\r\n"
                           "[Last]\r\nX=1\r\n")
             << QByteArray("; written by hand\r\n[Other]\r\nText=keep\r\nType=9\r\n\r\n"
-                          "[message1]\r\nText=new\r\nTitle=mine\r\nButtons=YESNO\r\nType=1\r\n"
+                          "[message1]\r\ntext=new\r\nTitle=mine\r\nbuttons=YESNO\r\nType=1\r\n"
                           "Delay=TRUE\r\nTime=5\r\n\r\n[Last]\r\nX=1\r\n");
         QTest::newRow("over a saved definition")
             << "rbtnError"

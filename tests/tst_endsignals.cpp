@@ -9,7 +9,9 @@
 #include <QList>
 #include <QTest>
 #include <csignal>
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +44,67 @@ Ending runChild(int ignoredAtStart, const QList<QByteArray>& notices, const QLis
             platform::endOnSignals(notice);
         for (const int s : raised)
             raise(s);
+        _exit(99);
+    }
+    close(fds[1]);
+    QByteArray text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return {QStringLiteral("lost"), text};
+    if (WIFEXITED(status))
+        return {QStringLiteral("exited %1").arg(WEXITSTATUS(status)), text};
+    if (WIFSIGNALED(status))
+        return {QStringLiteral("killed %1").arg(WTERMSIG(status)), text};
+    return {QStringLiteral("stopped"), text};
+}
+
+void say(const char* text)
+{
+    const ssize_t n = write(STDERR_FILENO, text, strlen(text));
+    Q_UNUSED(n);
+}
+
+// A child that holds the signals: it starts from the default actions, ignores ignoredAtStart,
+// calls endOnSignals with notice unless it is null (before the hold, or inside it when
+// installInside), raises each of raised inside the hold, and says "held" and, at the end of each
+// hold, "released" on stderr; still alive after the holds, it exits with 99.
+Ending runHoldingChild(int ignoredAtStart, const QByteArray& notice, bool installInside,
+                       const QList<int>& raised, bool nested)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {QStringLiteral("no pipe"), {}};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDERR_FILENO);
+        for (const int s : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(s, SIG_DFL);
+        if (ignoredAtStart != 0)
+            std::signal(ignoredAtStart, SIG_IGN);
+        if (!notice.isNull() && !installInside)
+            platform::endOnSignals(notice);
+        {
+            const platform::EndSignalsHeld outer;
+            {
+                std::optional<platform::EndSignalsHeld> inner;
+                if (nested)
+                    inner.emplace();
+                if (!notice.isNull() && installInside)
+                    platform::endOnSignals(notice);
+                for (const int s : raised)
+                    raise(s);
+                say("held\n");
+            }
+            if (nested)
+                say("inner released\n");
+        }
+        say("released\n");
         _exit(99);
     }
     close(fds[1]);
@@ -113,6 +176,60 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QByteArray, stderrText);
         const Ending ending = runChild(ignoredAtStart, notices, raised);
+        QCOMPARE(ending.how, how);
+        QCOMPARE(ending.stderrText, stderrText);
+    }
+
+    void held_data()
+    {
+        QTest::addColumn<int>("ignoredAtStart");
+        QTest::addColumn<QByteArray>("notice"); // null: endOnSignals is not called
+        QTest::addColumn<bool>("installInside");
+        QTest::addColumn<QList<int>>("raised");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("stderrText");
+        using Signals = QList<int>;
+        const QByteArray lost("lost\n");
+        QTest::newRow("SIGTERM waits, then ends with the notice")
+            << 0 << lost << false << Signals{SIGTERM} << false << "exited 143"
+            << QByteArray("held\nlost\n");
+        QTest::newRow("SIGINT waits, then ends quietly")
+            << 0 << QByteArray("") << false << Signals{SIGINT} << false << "exited 130"
+            << QByteArray("held\n");
+        QTest::newRow("SIGHUP waits, then takes its default action")
+            << 0 << QByteArray() << false << Signals{SIGHUP} << false << "killed 1"
+            << QByteArray("held\n");
+        QTest::newRow("of two signals the first counts")
+            << 0 << lost << false << Signals{SIGHUP, SIGTERM} << false << "exited 129"
+            << QByteArray("held\nlost\n");
+        QTest::newRow("nested: the outer hold ends it")
+            << 0 << lost << false << Signals{SIGTERM} << true << "exited 143"
+            << QByteArray("held\ninner released\nlost\n");
+        QTest::newRow("an ending set up during the hold acts when it ends")
+            << 0 << lost << true << Signals{SIGINT} << false << "exited 130"
+            << QByteArray("held\nlost\n");
+        QTest::newRow("an ignored signal stays ignored")
+            << SIGTERM << lost << false << Signals{SIGTERM} << false << "exited 99"
+            << QByteArray("held\nreleased\n");
+        QTest::newRow("nohup: SIGHUP stays ignored, a SIGTERM after it still ends")
+            << SIGHUP << lost << false << Signals{SIGHUP, SIGTERM} << false << "exited 143"
+            << QByteArray("held\nlost\n");
+        QTest::newRow("without a signal the hold changes nothing")
+            << 0 << lost << false << Signals{} << false << "exited 99"
+            << QByteArray("held\nreleased\n");
+    }
+    void held()
+    {
+        QFETCH(int, ignoredAtStart);
+        QFETCH(QByteArray, notice);
+        QFETCH(bool, installInside);
+        QFETCH(QList<int>, raised);
+        QFETCH(bool, nested);
+        QFETCH(QString, how);
+        QFETCH(QByteArray, stderrText);
+        const Ending ending =
+            runHoldingChild(ignoredAtStart, notice, installInside, raised, nested);
         QCOMPARE(ending.how, how);
         QCOMPARE(ending.stderrText, stderrText);
     }

@@ -33,6 +33,22 @@ private Q_SLOTS:
         QCOMPARE(ini::findValue(updated, QStringLiteral("Message1"), QStringLiteral("Type")),
                  std::optional<QByteArray>("1"));
     }
+
+    // Once a Save replaced only the value, a value with blanks at its edges grew by them on every
+    // identical write, as the blanks beside the old value stayed.
+    void blanksAtTheEdgesOfAValue()
+    {
+        const QString section = QStringLiteral("Message1");
+        const IniEntries entries{{QStringLiteral("Text"), QStringLiteral("  padded\t")},
+                                 {QStringLiteral("Type"), QStringLiteral("2 ")}};
+        const QByteArray once = ini::updateValues(
+            "\xef\xbb\xbf[Other]\nText=x\n[Message1]\nText = old \nType=  1\n", section, entries);
+        QCOMPARE(once, QByteArray("\xef\xbb\xbf[Other]\nText=x\n[Message1]\nText =  padded\t\n"
+                                  "Type=  2 \n"));
+        QCOMPARE(ini::updateValues(once, section, entries), once);
+        QCOMPARE(ini::findValue(once, section, QStringLiteral("Text")),
+                 std::optional<QByteArray>("padded"));
+    }
 };
 
 MIVONEL_TEST_APPLESS_MAIN(tst_Found)

@@ -308,6 +308,110 @@ private Q_SLOTS:
         QCOMPARE(ini::encodeValue(value), raw);
     }
 
+    void encodeWindows1252_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QByteArray>("raw");
+        QTest::newRow("ASCII, line breaks as carets")
+            << "a\r\nb\nc" << true << QByteArray("a^^b^c");
+        QTest::newRow("Latin-1 letters") << QStringLiteral("Gr\u00fc\u00dfe, Caf\u00e9") << true
+                                         << QByteArray("Gr\xfc\xdf"
+                                                       "e, Caf\xe9");
+        QTest::newRow("the letters of 0x80 to 0x9F")
+            << QStringLiteral("\u20ac\u201a\u0192\u2026\u0160\u2018\u2122\u0153\u017e\u0178")
+            << true << QByteArray("\x80\x82\x83\x85\x8a\x91\x99\x9c\x9e\x9f");
+        QTest::newRow("the five unassigned bytes, as they are read")
+            << QStringLiteral("\u0081\u008d\u008f\u0090\u009d") << true
+            << QByteArray("\x81\x8d\x8f\x90\x9d");
+        QTest::newRow("UTF-8 among other bytes stays Windows-1252")
+            << QStringLiteral("\u00c3\u00a9 \u00fc") << true << QByteArray("\xc3\xa9 \xfc");
+        QTest::newRow("a character it lacks")
+            << QStringLiteral("ok \u2713") << false << QByteArray();
+        QTest::newRow("a control that 0x80 is not read as")
+            << QStringLiteral("\u0080") << false << QByteArray();
+        QTest::newRow("bytes that would be read as UTF-8")
+            << QStringLiteral("\u00c3\u00a9") << false << QByteArray();
+        QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) << false << QByteArray();
+    }
+    void encodeWindows1252()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, fits);
+        QFETCH(QByteArray, raw);
+        const std::optional<QByteArray> bytes = ini::encodeWindows1252(value);
+        QCOMPARE(bytes.has_value(), fits);
+        if (fits) {
+            QCOMPARE(*bytes, raw);
+            QCOMPARE(ini::decodeValue(*bytes),
+                     QString(value).replace("\r", "^").replace("\n", "^"));
+        }
+    }
+
+    void fileKeepsItsEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<IniEntries>("entries");
+        QTest::addColumn<QByteArray>("after");
+        const QString fitting = QStringLiteral("Gr\u00fc\u00dfe, M\u00fcller");
+        QTest::newRow("Windows-1252, a text that fits")
+            << QByteArray("; Caf\xe9 au lait\r\n[Message1]\r\ntext=Gr\xfc\xdf"
+                          "e\r\ntype=1\r\n")
+            << IniEntries{{"Text", fitting}, {"Type", "2"}, {"Delay", "TRUE"}}
+            << QByteArray("; Caf\xe9 au lait\r\n[Message1]\r\ntext=Gr\xfc\xdf"
+                          "e, M\xfcller\r\ntype=2\r\nDelay=TRUE\r\n");
+        QTest::newRow("Windows-1252, the section added")
+            << QByteArray("; Caf\xe9\n") << IniEntries{{"Text", QStringLiteral("\u00e9")}}
+            << QByteArray("; Caf\xe9\n[Message1]\nText=\xe9\n");
+        QTest::newRow("Windows-1252, a text it lacks: the whole file becomes UTF-8")
+            << QByteArray("; Caf\xe9\n[Message1]\ntext=Gr\xfc\xdf"
+                          "e\n[Other]\nName\xe9=\x80 5\n")
+            << IniEntries{{"Text", QStringLiteral("\u2713 done")}}
+            << QByteArray("; Caf\xc3\xa9\n[Message1]\ntext=\xe2\x9c\x93 done\n[Other]\n"
+                          "Name\xc3\xa9=\xe2\x82\xac 5\n");
+        QTest::newRow("Windows-1252 made UTF-8 part by part, as each is read")
+            << QByteArray("[Caf\xe9] \xe9\nK\xe9=\xc3\xa9\n; a=\xe9\n[Message1]\nText=x\n")
+            << IniEntries{{"Text", QStringLiteral("\u4e2d")}}
+            << QByteArray("[Caf\xc3\xa9] \xc3\xa9\nK\xc3\xa9=\xc3\xa9\n; a=\xc3\xa9\n[Message1]\n"
+                          "Text=\xe4\xb8\xad\n");
+        QTest::newRow("Windows-1252, a text whose bytes would be read as UTF-8")
+            << QByteArray("[Message1]\nText=\xe9\n")
+            << IniEntries{{"Text", QStringLiteral("\u00c3\u00a9")}}
+            << QByteArray("[Message1]\nText=\xc3\x83\xc2\xa9\n");
+        QTest::newRow("UTF-8 stays UTF-8")
+            << QByteArray("; Caf\xc3\xa9\n[Message1]\nText=old\n") << IniEntries{{"Text", fitting}}
+            << QByteArray("; Caf\xc3\xa9\n[Message1]\nText=Gr\xc3\xbc\xc3\x9f"
+                          "e, M\xc3\xbcller\n");
+        QTest::newRow("ASCII takes UTF-8")
+            << QByteArray("[Message1]\nText=old\n") << IniEntries{{"Text", fitting}}
+            << QByteArray("[Message1]\nText=Gr\xc3\xbc\xc3\x9f"
+                          "e, M\xc3\xbcller\n");
+        QTest::newRow("a UTF-8 byte-order mark keeps stray bytes as they are")
+            << QByteArray("\xef\xbb\xbf; Caf\xe9\n[Message1]\nText=old\n")
+            << IniEntries{{"Text", QStringLiteral("\u00e9")}}
+            << QByteArray("\xef\xbb\xbf; Caf\xe9\n[Message1]\nText=\xc3\xa9\n");
+    }
+    // A Save writes in the file's own encoding, through writeStrings as through writeEntries, and
+    // what it wrote reads back.
+    void fileKeepsItsEncoding()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(IniEntries, entries);
+        QFETCH(QByteArray, after);
+        ini::FileText text = ini::fromFileBytes(before);
+        ini::writeEntries(text, Section, entries);
+        QCOMPARE(ini::toFileBytes(text), after);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        QVERIFY(writeAll(path, before));
+        IniFile(path).writeStrings(Section, entries);
+        QCOMPARE(readAll(path), after);
+        const IniFile fresh(path);
+        for (const auto& [key, value] : entries)
+            QCOMPARE(fresh.readString(Section, key, "<missing>"), value);
+    }
+
     void updateValues_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -320,9 +424,14 @@ private Q_SLOTS:
             << IniEntries{{"Text", "new"}}
             << QByteArray(
                    "; by hand\r\n[Other]\r\nText=keep\r\n\r\n[Message1]\r\nText=new\r\nType=1\r\n");
-        QTest::newRow("key spelled as the caller does")
-            << QByteArray("[message1]\n  text = old value \nType=1\n") << IniEntries{{"Text", "v"}}
-            << QByteArray("[message1]\nText=v\nType=1\n");
+        QTest::newRow("only the value changes, the key keeps the file's spelling")
+            << QByteArray("[message1]\n  text = old value \nbuttons=OK\n")
+            << IniEntries{{"Text", "v"}, {"Buttons", "YESNO"}}
+            << QByteArray("[message1]\n  text = v \nbuttons=YESNO\n");
+        QTest::newRow("an empty value is filled where it was")
+            << QByteArray("[Message1]\nText=\nType= \t\r\n")
+            << IniEntries{{"Text", "a"}, {"Type", "1"}}
+            << QByteArray("[Message1]\nText=a\nType=1 \t\r\n");
         QTest::newRow("missing key after the section's last key")
             << QByteArray("[Message1]\nText=a\nType=1\n\n; end\n[Other]\nX=1\n")
             << IniEntries{{"Delay", "TRUE"}}
@@ -374,7 +483,7 @@ private Q_SLOTS:
                                                      << IniEntries{{QString::fromUtf8("\xc3\xbc"
                                                                                       "ber"),
                                                                     "2"}}
-                                                     << QByteArray("[Message1]\n\xc3\xbc"
+                                                     << QByteArray("[Message1]\n\xc3\x9c"
                                                                    "ber=2\n");
         QTest::newRow("binary and undecodable lines kept")
             << bytes("[A]\nBin=\0\xff\xfe\r\n[Message1]\nText=Caf\xe9\n\0")
@@ -386,7 +495,7 @@ private Q_SLOTS:
             << QByteArray("[Message1]\nText=a^^b^c^d\nType=1\nTime=x^y\n");
         QTest::newRow("a key given twice takes the later value")
             << QByteArray("[Message1]\nText=old\n") << IniEntries{{"Text", "1"}, {"TEXT", "2"}}
-            << QByteArray("[Message1]\nTEXT=2\n");
+            << QByteArray("[Message1]\nText=2\n");
     }
     void updateValues()
     {
@@ -395,15 +504,24 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         const QByteArray updated = ini::updateValues(content, Section, entries);
         QCOMPARE(updated, expected);
+        QCOMPARE(ini::updateValues(updated, Section, entries), updated);
 
-        // Whatever was written reads back, the last value of a key winning.
+        // Whatever was written reads back, without blanks at its edges, the last value of a key
+        // winning.
         QStringList seen;
         for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
             if (seen.contains(it->first, Qt::CaseInsensitive))
                 continue;
             seen.append(it->first);
+            const QByteArray written = ini::encodeValue(it->second);
+            qsizetype begin = 0;
+            qsizetype end = written.size();
+            while (begin < end && (written[begin] == ' ' || written[begin] == '\t'))
+                ++begin;
+            while (end > begin && (written[end - 1] == ' ' || written[end - 1] == '\t'))
+                --end;
             QCOMPARE(ini::findValue(updated, Section, it->first).value_or("<missing>"),
-                     ini::encodeValue(it->second));
+                     written.mid(begin, end - begin));
         }
     }
 
@@ -938,23 +1056,31 @@ private Q_SLOTS:
 
     void fileSizeLimitDuringSave_data()
     {
-        QTest::addColumn<bool>("inPlace");
-        QTest::newRow("temporary file beside the target") << false;
-        QTest::newRow("in place in a read-only folder") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("temporary file beside the target") << "replaced";
+        QTest::newRow("in place in a read-only folder") << "read-only folder";
+        QTest::newRow("in place beside a second hard link") << "hard link";
     }
     void fileSizeLimitDuringSave()
     {
         // A file size limit fails the write part-way, as a full disk does.
-        QFETCH(bool, inPlace);
-        if (inPlace && runsAsRoot())
+        QFETCH(QString, how);
+        if (how == "read-only folder" && runsAsRoot())
             QSKIP("root creates files in a read-only folder, so the in-place write is not taken");
         QTemporaryDir dir;
         const QString path = dir.filePath("msg.cfg");
         const QByteArray original("[Message1]\r\nText=keep\r\n; note\r\nType=1\r\n");
         QVERIFY(writeAll(path, original));
-        if (inPlace)
+        QStringList names{"msg.cfg"};
+        if (how == "hard link") {
+            QVERIFY(::link(QFile::encodeName(path).constData(),
+                           QFile::encodeName(dir.filePath("link.cfg")).constData()) == 0);
+            names.prepend("link.cfg");
+        }
+        if (how == "read-only folder")
             QVERIFY(setMode(dir.path(), 0555));
         const ModeRestorer restore{dir.path(), 0755};
+        const FileStat before = statOf(path);
 
         const int status = inChild([&] {
             const rlimit limit{64 * 1024, 64 * 1024};
@@ -969,7 +1095,8 @@ private Q_SLOTS:
         });
         QCOMPARE(status, 0);
         QCOMPARE(readAll(path), original);
-        QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
+        QCOMPARE(statOf(path).inode, before.inode);
+        QCOMPARE(entriesOf(dir.path()), names);
     }
 
     void killedSaveLeavesOldOrNewFile()

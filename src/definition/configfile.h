@@ -36,7 +36,8 @@ struct ConfigValues
     QString buttons;
 };
 
-// Writes the five keys as one atomic update; throws platform::WriteError.
+// Writes the five keys as one update of the file (platform::IniFile::writeStrings), which a failure
+// or a kill never leaves half done; throws platform::WriteError.
 void writeConfig(const QString& path, const ConfigValues& values);
 
 // A Type value read as a file code: decimal, or hexadecimal after "$", "0x" or "0X"; 99 otherwise.

@@ -1,5 +1,5 @@
 // Mivonel — fuzzing the profile file service: a write of one key changes nothing else a reader can
-// see, and the written value reads back as written.
+// see, and the written value reads back as written; the file keeps one encoding.
 #include "fuzzsupport.h"
 #include "platform/core/inifile.h"
 
@@ -129,6 +129,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Writing the same value again changes nothing.
     check(ini::updateValues(updated, section, {{key, value}}) == updated,
           "a second identical write changed the file", show(updated));
+
+    // Written in the file's own encoding: a UTF-8 file stays UTF-8; a Windows-1252 one takes the
+    // value in Windows-1252 or becomes UTF-8 as a whole; either way every other name and value
+    // reads as it did.
+    {
+        ini::FileText text = ini::fromFileBytes(content);
+        if (text.encoding == ini::Encoding::Bytes) {
+            const ini::Charset before = ini::charsetOf(text.content);
+            ini::writeEntries(text, section, {{key, value}});
+            const ini::Charset after = ini::charsetOf(text.content);
+            const auto raw = ini::findValue(text.content, section, key);
+            check(raw && ini::decodeValue(*raw) == expected,
+                  "the value written in the file's encoding reads back differently",
+                  show(content) + QStringLiteral("\n-> ") + show(text.content));
+            check(before == ini::Charset::Windows1252 || after == ini::Charset::Utf8,
+                  "a UTF-8 file is no longer UTF-8", show(content));
+            check(after == ini::Charset::Utf8 ||
+                      *raw == trimmedBlanks(ini::encodeWindows1252(value).value_or("<none>")),
+                  "a Windows-1252 file took the value in another encoding", show(text.content));
+            for (const Probe& p : probes) {
+                const auto now = ini::findValue(text.content, p.section, p.key);
+                const auto decoded = [](const std::optional<QByteArray>& v) {
+                    return v ? std::optional(ini::decodeValue(*v)) : std::nullopt;
+                };
+                check(decoded(now) == decoded(p.before), "another key reads differently",
+                      u'[' + p.section + QStringLiteral("] ") + p.key + QStringLiteral("\n") +
+                          show(content) + QStringLiteral("\n-> ") + show(text.content));
+            }
+        }
+    }
 
     // Any bytes behind a UTF-16 mark come back exactly, also once a key is written among them.
     for (const QByteArray& file :

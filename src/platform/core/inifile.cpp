@@ -1,12 +1,14 @@
 // Mivonel — the profile (INI) file service.
 #include "inifile.h"
 
+#include "endsignals.h"
 #include "errors.h"
+#include "savefile.h"
 
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
 #include <QStringDecoder>
 #include <algorithm>
 #include <utility>
@@ -226,6 +228,18 @@ QString fromCp1252(QByteArrayView bytes)
     return text;
 }
 
+// The Windows-1252 byte of a character, as fromCp1252 reads it back.
+std::optional<char> cp1252Byte(QChar c)
+{
+    const char16_t code = c.unicode();
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+        return char(code);
+    const auto high = std::find(std::begin(Cp1252High), std::end(Cp1252High), code);
+    if (high == std::end(Cp1252High))
+        return std::nullopt;
+    return char(0x80 + (high - std::begin(Cp1252High)));
+}
+
 QByteArray firstLineEnding(QByteArrayView content)
 {
     for (qsizetype i = 0; i < content.size(); ++i) {
@@ -242,9 +256,18 @@ bool endsWithLineEnding(QByteArrayView content)
     return !content.isEmpty() && (content.back() == '\n' || content.back() == '\r');
 }
 
-QByteArray keyLine(const QString& key, const QString& value)
+QByteArray encodeIn(ini::Charset charset, const QString& text)
 {
-    return ini::encodeValue(key) + '=' + ini::encodeValue(value);
+    if (charset == ini::Charset::Utf8)
+        return ini::encodeValue(text);
+    const std::optional<QByteArray> bytes = ini::encodeWindows1252(text);
+    Q_ASSERT(bytes);
+    return bytes.value_or(QByteArray());
+}
+
+QByteArray keyLine(const QString& key, const QString& value, ini::Charset charset)
+{
+    return encodeIn(charset, key) + '=' + encodeIn(charset, value);
 }
 
 // --- UTF-16 files ----------------------------------------------------------------------------
@@ -369,6 +392,58 @@ QByteArray utf16Bytes(const QString& units, bool bigEndian)
     return bytes;
 }
 
+// --- In-place writes -------------------------------------------------------------------------
+
+// A section header of a content: where its line begins, where its name begins (-1 for an empty
+// name), and whether it names the section looked for.
+struct Header
+{
+    qsizetype line = 0;
+    qsizetype name = -1;
+    bool matches = false;
+};
+
+QList<Header> headersOf(const QByteArray& content, const NameMatcher& section)
+{
+    QList<Header> headers;
+    LineReader reader(content);
+    Line line;
+    while (reader.next(line)) {
+        const auto name = sectionName(reader.text(line));
+        if (!name)
+            continue;
+        headers.append({line.begin, name->isEmpty() ? -1 : name->data() - content.constData(),
+                        section.matches(*name)});
+    }
+    return headers;
+}
+
+QByteArray fileBytesOf(QByteArrayView text, ini::Encoding encoding)
+{
+    if (encoding == ini::Encoding::Bytes)
+        return text.toByteArray();
+    return utf16Bytes(textToUtf16(text), encoding == ini::Encoding::Utf16BE);
+}
+
+// The offsets in the file of positions in a content; each position begins a character.
+QHash<qsizetype, qint64> fileOffsets(const ini::FileText& text, QList<qsizetype> positions)
+{
+    std::sort(positions.begin(), positions.end());
+    QHash<qsizetype, qint64> offsets;
+    qsizetype pos = 0;
+    qint64 offset = 0;
+    for (const qsizetype next : positions) {
+        if (text.encoding != ini::Encoding::Bytes) {
+            offset += 2 * textToUtf16(QByteArrayView(text.content).sliced(pos, next - pos)).size();
+        } else {
+            offset = next;
+        }
+        pos = next;
+        offsets.insert(next, offset);
+    }
+    return offsets;
+}
+
 // --- Files -----------------------------------------------------------------------------------
 
 [[noreturn]] void refuseRead(const QString& path, const QString& reason)
@@ -483,79 +558,6 @@ QByteArray readFile(const QString& path)
 #endif
 }
 
-// The file that a write really changes: the end of a chain of symbolic links, as QSaveFile
-// resolves it, so that a link stays a link.
-QString finalTarget(const QString& path)
-{
-    QFileInfo info(path);
-    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
-}
-
-// QSaveFile syncs too but ignores a failure; a file that may not have reached the disk must not
-// replace the old one.
-bool syncToDisk(QFileDevice& file)
-{
-#ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0;
-#else
-    return file.flush();
-#endif
-}
-
-// Makes the rename itself durable. The file is whole either way, so a failure here is no error.
-void syncFolder(const QString& file)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(file);
-#endif
-}
-
-// For a writable file in a folder that takes no new file. QSaveFile's own fallback truncates
-// first and has nothing to go back to; here a failed write puts the old bytes back.
-bool writeInPlace(const QString& target, const QByteArray& old, const QByteArray& bytes)
-{
-    QFile file(target);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) == bytes.size() && file.resize(bytes.size()) && syncToDisk(file))
-        return true;
-    if (file.seek(0) && file.write(old) == old.size())
-        file.resize(old.size());
-    syncToDisk(file);
-    return false;
-}
-
-bool saveFile(const QString& path, const QByteArray& old, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    // Unbuffered, so that every failed write reaches QSaveFile's error state before commit.
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {
-            file.cancelWriting();
-            file.commit();
-            return false;
-        }
-        if (!file.commit())
-            return false;
-        syncFolder(finalTarget(path));
-        return true;
-    }
-    // QSaveFile refuses a read-only file and a folder; what remains is a temporary file that the
-    // folder would not take.
-    const QString target = finalTarget(path);
-    const QFileInfo info(target);
-    return info.isFile() && info.isWritable() && writeInPlace(target, old, bytes);
-}
-
 } // namespace
 
 namespace ini {
@@ -633,8 +635,80 @@ QByteArray encodeValue(const QString& value)
     return bytes;
 }
 
+std::optional<QByteArray> encodeWindows1252(const QString& value)
+{
+    QByteArray bytes(value.size(), Qt::Uninitialized);
+    bool ascii = true;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        const std::optional<char> byte = cp1252Byte(c == u'\r' || c == u'\n' ? QChar(u'^') : c);
+        if (!byte)
+            return std::nullopt;
+        ascii = ascii && static_cast<unsigned char>(*byte) < 0x80;
+        bytes[i] = *byte;
+    }
+    if (!ascii && isValidUtf8(bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+Charset charsetOf(QByteArrayView content)
+{
+    return content.startsWith(Bom) || isValidUtf8(content) ? Charset::Utf8 : Charset::Windows1252;
+}
+
+QByteArray toUtf8(const QByteArray& content)
+{
+    const auto convert = [](QByteArrayView part) {
+        return isValidUtf8(part) ? part.toByteArray() : fromCp1252(part).toUtf8();
+    };
+    QByteArray result = content.first(bodyStart(content));
+    result.reserve(content.size() + content.size() / 4);
+    LineReader reader(content);
+    Line line;
+    while (reader.next(line)) {
+        const QByteArrayView text = reader.text(line);
+        // The parts a reader decodes one by one: a section's name between the brackets, a key's
+        // name and its value on either side of the first equals sign.
+        qsizetype first = -1;
+        qsizetype second = -1;
+        if (const auto name = sectionName(text)) {
+            first = text.indexOf('[') + 1;
+            const qsizetype close = text.indexOf(']', first);
+            second = close < 0 ? text.size() : close;
+        } else if (parse(text).kind == Parsed::Key) {
+            first = text.indexOf('=');
+            second = first + 1;
+        }
+        if (first < 0) {
+            result += convert(text);
+        } else {
+            result += convert(text.first(first));
+            result += convert(text.sliced(first, second - first));
+            result += convert(text.sliced(second));
+        }
+        result += QByteArrayView(content).sliced(line.end, line.next - line.end);
+    }
+    return result;
+}
+
+void writeEntries(FileText& text, const QString& section, const IniEntries& entries)
+{
+    if (text.encoding == Encoding::Bytes && charsetOf(text.content) == Charset::Windows1252) {
+        const auto fits = [](const QString& part) { return encodeWindows1252(part).has_value(); };
+        if (fits(section) && std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
+                return fits(entry.first) && fits(entry.second);
+            })) {
+            text.content = updateValues(text.content, section, entries, Charset::Windows1252);
+            return;
+        }
+        text.content = toUtf8(text.content);
+    }
+    text.content = updateValues(text.content, section, entries);
+}
+
 QByteArray updateValues(const QByteArray& content, const QString& section,
-                        const IniEntries& entries)
+                        const IniEntries& entries, Charset charset)
 {
     if (entries.isEmpty())
         return content;
@@ -643,7 +717,8 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
     {
         QString key;
         QString value;
-        std::optional<Line> line; // the key's line in the section, when there is one
+        std::optional<QByteArrayView> oldValue; // where the key's value is, when the key is there
+        QByteArrayView afterEquals;             // the rest of its line after the equals sign
     };
     // One line per key: a key given twice takes the later value.
     QList<Pending> pending;
@@ -654,9 +729,9 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
             return p.key.compare(key, Qt::CaseInsensitive) == 0;
         });
         if (same != pending.end())
-            *same = {key, value, {}};
+            *same = {key, value, {}, {}};
         else
-            pending.append({key, value, {}});
+            pending.append({key, value, {}, {}});
     }
     QList<NameMatcher> matchers;
     for (const Pending& p : pending)
@@ -684,8 +759,9 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
             continue;
         anchor = line;
         for (qsizetype i = 0; i < pending.size(); ++i) {
-            if (!pending[i].line && matchers[i].matches(parsed.name)) {
-                pending[i].line = line;
+            if (!pending[i].oldValue && matchers[i].matches(parsed.name)) {
+                pending[i].oldValue = parsed.value;
+                pending[i].afterEquals = text.sliced(text.indexOf('=') + 1);
                 break;
             }
         }
@@ -694,15 +770,15 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
     const QByteArray eol = firstLineEnding(content);
     QByteArray added;
     for (const Pending& p : pending) {
-        if (!p.line)
-            added += keyLine(p.key, p.value) + eol;
+        if (!p.oldValue)
+            added += keyLine(p.key, p.value, charset) + eol;
     }
 
     if (!anchor) {
         QByteArray result = content;
         if (content.size() > bodyStart(content) && !endsWithLineEnding(content))
             result += eol;
-        return result + '[' + encodeValue(section) + ']' + eol + added;
+        return result + '[' + encodeIn(charset, section) + ']' + eol + added;
     }
 
     struct Edit
@@ -712,9 +788,20 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
         QByteArray bytes;
     };
     QList<Edit> edits;
+    // The key keeps its spelling and the blanks around it; only the value changes. A value that
+    // begins or ends with a blank takes the blanks on that side too, so that writing it again
+    // changes nothing.
     for (const Pending& p : pending) {
-        if (p.line)
-            edits.append({p.line->begin, p.line->end, keyLine(p.key, p.value)});
+        if (p.oldValue) {
+            const QByteArray bytes = encodeIn(charset, p.value);
+            const QByteArrayView from =
+                !bytes.isEmpty() && isBlank(bytes.front()) ? p.afterEquals.first(0) : *p.oldValue;
+            const QByteArrayView to = !bytes.isEmpty() && isBlank(bytes.back())
+                                          ? p.afterEquals.last(0)
+                                          : p.oldValue->last(0);
+            const qsizetype begin = from.data() - content.constData();
+            edits.append({begin, to.data() - content.constData(), bytes});
+        }
     }
     if (!added.isEmpty()) {
         // After the anchor's own line ending; a last line without one gets one first.
@@ -734,6 +821,152 @@ QByteArray updateValues(const QByteArray& content, const QString& section,
     }
     result.append(QByteArrayView(content).sliced(pos));
     return result;
+}
+
+std::optional<InPlacePlan> inPlacePlan(const FileText& before, const FileText& after,
+                                       const QString& section)
+{
+    // The names put aside begin with "_", and the text in between is filled with ";" (or with a
+    // character outside ASCII); neither may be part of a name that is read as the section's.
+    const bool plainName =
+        !section.isEmpty() && section.front().isLetterOrNumber() &&
+        std::all_of(section.begin(), section.end(), [](QChar c) { return c.unicode() < 0x80; }) &&
+        !section.contains(u';');
+    if (!plainName)
+        return std::nullopt;
+    Q_ASSERT(before.encoding == after.encoding && before.oddByte == after.oddByte);
+    const QByteArray oldFile = toFileBytes(before);
+    const QByteArray newFile = toFileBytes(after);
+    InPlacePlan plan{oldFile, {}};
+    if (oldFile == newFile)
+        return plan;
+
+    const QByteArray& oldText = before.content;
+    const QByteArray& newText = after.content;
+    if (bodyStart(oldText) != bodyStart(newText))
+        return std::nullopt;
+    const NameMatcher matcher(section);
+    const QList<Header> oldHeaders = headersOf(oldText, matcher);
+    const QList<Header> newHeaders = headersOf(newText, matcher);
+    const auto firstMatch = [](const QList<Header>& headers) {
+        return std::find_if(headers.begin(), headers.end(),
+                            [](const Header& h) { return h.matches; });
+    };
+    const auto oldSection = firstMatch(oldHeaders);
+    const auto newSection = firstMatch(newHeaders);
+    if (newSection == newHeaders.end())
+        return std::nullopt;
+
+    // The rewrite starts at the beginning of the first line that changes; before it the two are
+    // the same, so are their offsets in the file.
+    const qsizetype common =
+        std::mismatch(oldText.begin(), oldText.end(), newText.begin(), newText.end()).first -
+        oldText.begin();
+    qsizetype start = common;
+    while (start > bodyStart(oldText) && oldText[start - 1] != '\n' && oldText[start - 1] != '\r')
+        --start;
+    const qsizetype newSectionEnd =
+        newSection + 1 == newHeaders.end() ? newText.size() : (newSection + 1)->line;
+
+    QList<qsizetype> oldPositions{start, oldText.size()};
+    for (const Header& h : oldHeaders) {
+        if (h.matches)
+            oldPositions.append(h.name);
+    }
+    QList<qsizetype> newPositions{start, newSection->line, newSection->name, newText.size()};
+    for (const Header& h : newHeaders) {
+        if (h.name >= 0)
+            newPositions.append(h.name);
+    }
+    const QHash<qsizetype, qint64> oldAt = fileOffsets(before, oldPositions);
+    const QHash<qsizetype, qint64> newAt = fileOffsets(after, newPositions);
+
+    const Encoding encoding = before.encoding;
+    const qint64 unit = encoding == Encoding::Bytes ? 1 : 2;
+    // A name is put aside by its first unit's low byte alone, so a cut inside the unit is no third
+    // character.
+    const qint64 lowByte = encoding == Encoding::Utf16BE ? 1 : 0;
+    const QByteArray eol = fileBytesOf("\n", encoding);
+    // U+3B3B in UTF-16: any mixture of its bytes with another character's is no line ending, blank
+    // or bracket.
+    const QByteArray filler =
+        fileBytesOf(encoding == Encoding::Bytes ? ";" : "\xE3\xAC\xBB", encoding);
+    const QByteArray& odd = before.oddByte;
+    const qint64 oldEnd = oldFile.size() - odd.size();
+    const qint64 newEnd = newFile.size() - odd.size();
+    const qint64 rewriteAt = oldAt.value(start);
+    const auto patch = [](qint64 offset, QByteArray bytes) {
+        return Patch{offset, std::move(bytes)};
+    };
+    const QByteArray aside("_");
+
+    // The copy of the new section, behind the file, with room before it for the new file and a
+    // line ending.
+    QByteArray copy = fileBytesOf(
+        QByteArrayView(newText).sliced(newSection->line, newSectionEnd - newSection->line),
+        encoding);
+    const qint64 copyName = newAt.value(newSection->name) - newAt.value(newSection->line) + lowByte;
+    const char copyNameByte = copy[copyName];
+    copy[copyName] = '_';
+    const QByteArray lead =
+        oldText.size() > bodyStart(oldText) && !endsWithLineEnding(oldText) ? eol : QByteArray();
+    const qint64 fillUnits = std::max<qint64>(0, (newEnd - oldEnd - lead.size() + unit - 1) / unit);
+    const qint64 copyAt = oldEnd + lead.size() + fillUnits * unit + eol.size();
+    const qint64 largest = copyAt + copy.size() + odd.size();
+    if (largest > MaxFileSize)
+        return std::nullopt;
+
+    // 1. Other sections of the name put aside, the copy written behind the file, its name aside.
+    InPlaceStep toCopy{{}, largest};
+    for (auto h = oldSection; h != oldHeaders.end(); ++h) {
+        if (h != oldSection && h->matches)
+            toCopy.patches.append(patch(oldAt.value(h->name) + lowByte, aside));
+    }
+    toCopy.patches.append(patch(oldEnd, lead + filler.repeated(fillUnits) + eol + copy + odd));
+    plan.steps.append(toCopy);
+    // 2. The copy's name, while the old section still comes first.
+    plan.steps.append({{patch(copyAt + copyName, QByteArray(1, copyNameByte))}, largest});
+    // 3. The old section put aside: from here on the copy is read.
+    if (oldSection != oldHeaders.end())
+        plan.steps.append({{patch(oldAt.value(oldSection->name) + lowByte, aside)}, largest});
+    // 4. The old text from the first changed line to the copy filled, so nothing of it can be read
+    //    as a section, not even at the edge of a write cut short.
+    const qint64 fillEnd = copyAt - eol.size();
+    if (fillEnd > rewriteAt)
+        plan.steps.append(
+            {{patch(rewriteAt, filler.repeated((fillEnd - rewriteAt) / unit))}, largest});
+    // 5. The new text in its place, every section's name aside, and a line ending after it.
+    QByteArray rewritten = newFile.mid(rewriteAt, newEnd - rewriteAt) + eol;
+    for (const Header& h : newHeaders) {
+        if (h.name >= start)
+            rewritten[newAt.value(h.name) - rewriteAt + lowByte] = '_';
+    }
+    plan.steps.append({{patch(rewriteAt, rewritten)}, largest});
+    // 6-8. The names back: other sections, then the section (read from then on), then its
+    //      namesakes.
+    const auto restore = [&](const Header& h) {
+        const qint64 at = newAt.value(h.name) + lowByte;
+        return patch(at, newFile.mid(at, 1));
+    };
+    InPlaceStep others{{}, largest};
+    InPlaceStep namesakes{{}, largest};
+    for (auto h = newHeaders.begin(); h != newHeaders.end(); ++h) {
+        if (h->matches && h > newSection)
+            namesakes.patches.append(restore(*h));
+        else if (!h->matches && h->name >= start)
+            others.patches.append(restore(*h));
+    }
+    if (!others.patches.isEmpty())
+        plan.steps.append(others);
+    plan.steps.append({{restore(*newSection)}, largest});
+    if (!namesakes.patches.isEmpty())
+        plan.steps.append(namesakes);
+    // 9. The copy cut off.
+    InPlaceStep cut{{}, newFile.size()};
+    if (!odd.isEmpty())
+        cut.patches.append(patch(newEnd, odd));
+    plan.steps.append(cut);
+    return plan;
 }
 
 } // namespace ini
@@ -778,12 +1011,18 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
     } catch (const ReadError&) {
         throw WriteError("Unable to write to " + m_path);
     }
-    ini::FileText text = ini::fromFileBytes(current);
-    text.content = ini::updateValues(text.content, section, entries);
+    const ini::FileText before = ini::fromFileBytes(current);
+    ini::FileText text = before;
+    ini::writeEntries(text, section, entries);
     const QByteArray bytes = ini::toFileBytes(text);
     // A file too large to be read again is not written: the old one stays.
-    if (bytes.size() > ini::MaxFileSize || !saveFile(m_path, current, bytes))
+    if (bytes.size() > ini::MaxFileSize)
         throw WriteError("Unable to write to " + m_path);
+    {
+        const EndSignalsHeld held;
+        if (!saveFile(m_path, bytes, [&] { return ini::inPlacePlan(before, text, section); }))
+            throw WriteError("Unable to write to " + m_path);
+    }
     m_content = std::move(text);
 }
 
