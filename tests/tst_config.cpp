@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,36 @@ bool makeUnreadable(const QString& path, const QString& kind)
         return file.resize(head) && file.seek(head) && file.write(content) == content.size();
     }
     return file.write(content) == content.size() && ::chmod(name.constData(), 0) == 0;
+}
+
+// A file of the five keys as Save writes them, with the given Text, in an encoding: "UTF-8", or
+// "UTF-16LE" and "UTF-16BE" behind their byte-order mark.
+QByteArray savedFile(const QString& text, const QString& encoding)
+{
+    const QString content = QStringLiteral("[Message1]\r\nText=") + text +
+                            QStringLiteral("\r\nType=2\r\nDelay=TRUE\r\nTime=5\r\nButtons=OK\r\n");
+    if (encoding == u"UTF-8")
+        return content.toUtf8();
+    const bool bigEndian = encoding == u"UTF-16BE";
+    QByteArray bytes;
+    for (const QChar c : QChar(0xFEFF) + content) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low);
+        bytes.append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+bool holdsLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
 }
 
 void readErrorRows()
@@ -644,6 +675,69 @@ private Q_SLOTS:
         QVERIFY(e.fixture.recorder.entries.isEmpty());
         QCOMPARE(commandLine.FDefinition.delayMode, definition::DelayMode::Time);
         QCOMPARE(qRound64(commandLine.FDefinition.displayTime * 86400.0), expected);
+    }
+
+    // Load, then Save with no edit: the file comes back byte for byte, the Text with every
+    // character that the memo shows as a line break, and UTF-16 units that pair with none. (UTF-8
+    // has no form for an unpaired surrogate.)
+    void loadThenSaveKeepsTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("encoding");
+        const auto units = [](std::initializer_list<char16_t> list) {
+            QString s;
+            for (const char16_t c : list)
+                s.append(QChar(c));
+            return s;
+        };
+        const std::pair<const char*, QString> texts[] = {
+            {"line separator", QStringLiteral("a\u2028b")},
+            {"paragraph separator", QStringLiteral("a\u2029b")},
+            {"noncharacters FDD0 and FDD1", QStringLiteral("\uFDD0a\uFDD1")},
+            {"separators beside carets", QStringLiteral("^\u2028^x\u2029\u2029^")},
+            {"6,000 line separators", QStringLiteral("x\u2028").repeated(6000)},
+            {"NUL, object replacement, U+FEFF, no-break space, tab",
+             QStringView(u"a\0b\uFFFCc\uFEFFd\u00A0e\tf", 12).toString()},
+            {"a character outside the first plane", QStringLiteral("\U0001F600 ok")},
+            {"lone high surrogate", units({u'a', 0xD800, u'b'})},
+            {"lone low surrogate at the end", units({u'a', 0xDC00})},
+            {"low before high", units({0xDC00, 0xD800, u'x'})},
+            {"lone surrogates beside separators", units({0xD83D, 0x2028, 0xDE00, 0xFDD0})},
+        };
+        for (const QString encoding : {"UTF-8", "UTF-16LE", "UTF-16BE"}) {
+            for (const auto& [name, text] : texts) {
+                if (encoding == u"UTF-8" && holdsLoneSurrogate(text))
+                    continue;
+                QTest::addRow("%s, %s", qPrintable(encoding), name) << text << encoding;
+            }
+        }
+    }
+    void loadThenSaveKeepsTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, encoding);
+        const QByteArray file = savedFile(text, encoding);
+        Editor e;
+        e.loadContent(file);
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        platform::runGuarded([&] { e.form.SaveConfig(); });
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QCOMPARE(testsupport::readAll(e.form.FConfigFileName), file);
+    }
+
+    // Once the user edits the text, the memo holds what it shows: each of those characters is a
+    // line break, saved as a caret.
+    void anEditedTextSavesWhatTheMemoShows()
+    {
+        Editor e;
+        e.loadContent(savedFile(QStringLiteral("a\u2028b\uFDD0c"), QStringLiteral("UTF-8")));
+        QTextCursor cursor(e.u->Memo1->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("!"));
+        platform::runGuarded([&] { e.form.SaveConfig(); });
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QCOMPARE(testsupport::readAll(e.form.FConfigFileName),
+                 savedFile(QStringLiteral("a^b^c!"), QStringLiteral("UTF-8")));
     }
 
     void saveFailureKeepsTheFile()

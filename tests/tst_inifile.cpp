@@ -290,6 +290,12 @@ private Q_SLOTS:
         QTest::newRow("caret kept") << "a^b" << QByteArray("a^b");
         QTest::newRow("UTF-8") << QStringLiteral("Caf\u00e9\u20ac")
                                << QByteArray("Caf\xc3\xa9\xe2\x82\xac");
+        QTest::newRow("a surrogate pair is one character")
+            << QStringLiteral("\U0001F600") << QByteArray("\xf0\x9f\x98\x80");
+        QTest::newRow("unpaired surrogates keep three bytes each")
+            << QString(QChar(0xDC00)) + QChar(0xD83D) + u'x' + QChar(0xDBFF)
+            << QByteArray("\xed\xb0\x80\xed\xa0\xbd"
+                          "x\xed\xaf\xbf");
     }
     void encodeValue()
     {
@@ -436,6 +442,22 @@ private Q_SLOTS:
         QVERIFY(!fresh.readValue(Section, "Missing"));
 
         QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
+    }
+
+    // UTF-8 has no form for a surrogate that pairs with none; UTF-16 keeps it.
+    void unpairedSurrogatesInAUtf8File()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        QVERIFY(writeAll(path, "[Message1]\nText=old\n"));
+        IniFile ini(path);
+        ini.writeString(Section, "Text",
+                        QString(u'a') + QChar(0xD800) + u'b' + QChar(0xDC00) +
+                            QStringLiteral("\U0001F600"));
+        QCOMPARE(readAll(path), QByteArray("[Message1]\nText=a\xef\xbf\xbd"
+                                           "b\xef\xbf\xbd\xf0\x9f\x98\x80\n"));
+        QCOMPARE(IniFile(path).readString(Section, "Text", ""),
+                 QStringLiteral("a\uFFFDb\uFFFD\U0001F600"));
     }
 
     void writeStartsFromTheFileAsItIsNow()
@@ -682,12 +704,12 @@ private Q_SLOTS:
             << QStringLiteral("\u00E4nderung") << "ja";
         QTest::newRow("CR line endings") << be(u"\uFEFF[Message1]\rType=2\rText=yes\r") << "Text"
                                          << "yes";
-        QTest::newRow("lone high surrogate reads as U+FFFD")
+        QTest::newRow("lone high surrogate reads as itself")
             << le(u"\uFEFF[Message1]\nText=a\xD800"
                   u"b\n")
-            << "Text" << QStringLiteral("a\uFFFDb");
-        QTest::newRow("lone low surrogate at the end reads as U+FFFD")
-            << be(u"\uFEFF[Message1]\nText=a\xDC00") << "Text" << QStringLiteral("a\uFFFD");
+            << "Text" << QString(u'a') + QChar(0xD800) + u'b';
+        QTest::newRow("lone low surrogate at the end reads as itself")
+            << be(u"\uFEFF[Message1]\nText=a\xDC00") << "Text" << QString(u'a') + QChar(0xDC00);
         QTest::newRow("a second U+FEFF is text")
             << le(u"\uFEFF[Message1]\nText=\uFEFFx\n") << "Text" << QStringLiteral("\uFEFFx");
         QTest::newRow("odd last byte is no text") << le(u"\uFEFF[Message1]\nText=abc") + "d"
@@ -755,6 +777,11 @@ private Q_SLOTS:
                                                       << IniEntries{{"Type", "2"}}
                                                       << le(u"\uFEFF[Message1]\nText=a\xD800"
                                                             u"b\nType=2\n; \xDC00\n\xDBFF");
+        QTest::newRow("BE, a value of unpaired surrogates")
+            << be(u"\uFEFF[Message1]\nText=old\n")
+            << IniEntries{{"Text", QString(QChar(0xDC00)) + QChar(0xD800) + u'b' + QChar(0xD83D)}}
+            << be(u"\uFEFF[Message1]\nText=\xDC00\xD800"
+                  u"b\xD83D\n");
         QTest::newRow("LE, NUL units kept")
             << le(u"\uFEFF[Message1]\nText=a\0b\n\0\0") << IniEntries{{"Type", "1"}}
             << le(u"\uFEFF[Message1]\nText=a\0b\nType=1\n\0\0");

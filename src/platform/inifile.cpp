@@ -369,6 +369,22 @@ QByteArray utf16Bytes(const QString& units, bool bigEndian)
     return bytes;
 }
 
+// A file taken byte for byte holds UTF-8 (or old 8-bit text), which has no form for a surrogate
+// that pairs with none: each is written as U+FFFD.
+IniEntries withPairedSurrogates(IniEntries entries)
+{
+    for (auto& entry : entries) {
+        const QString& value = entry.second;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
+                ++i;
+            else if (value[i].isSurrogate())
+                entry.second[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return entries;
+}
+
 // --- Files -----------------------------------------------------------------------------------
 
 [[noreturn]] void refuseRead(const QString& path, const QString& reason)
@@ -615,21 +631,26 @@ QString decodeValue(const QByteArray& raw, Encoding encoding)
 {
     if (encoding == Encoding::Bytes)
         return decodeValue(raw);
-    QString text = textToUtf16(raw);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            text[i] = QChar::ReplacementCharacter;
-    }
-    return text;
+    return textToUtf16(raw);
 }
 
 QByteArray encodeValue(const QString& value)
 {
-    QByteArray bytes = value.toUtf8();
-    bytes.replace('\r', '^');
-    bytes.replace('\n', '^');
+    // At most three bytes per unit: a pair of units gives four.
+    QByteArray bytes(value.size() * 3, Qt::Uninitialized);
+    char* out = bytes.data();
+    const qsizetype size = value.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t code = value[i].unicode();
+        if (code == u'\r' || code == u'\n') {
+            code = u'^';
+        } else if (value[i].isHighSurrogate() && i + 1 < size && value[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(value[i], value[i + 1]);
+            ++i;
+        }
+        out = putUtf8(out, code);
+    }
+    bytes.truncate(out - bytes.data());
     return bytes;
 }
 
@@ -779,7 +800,9 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
         throw WriteError("Unable to write to " + m_path);
     }
     ini::FileText text = ini::fromFileBytes(current);
-    text.content = ini::updateValues(text.content, section, entries);
+    text.content = ini::updateValues(
+        text.content, section,
+        text.encoding == ini::Encoding::Bytes ? withPairedSurrogates(entries) : entries);
     const QByteArray bytes = ini::toFileBytes(text);
     // A file too large to be read again is not written: the old one stays.
     if (bytes.size() > ini::MaxFileSize || !saveFile(m_path, current, bytes))
