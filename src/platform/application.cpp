@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QUrl>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -194,6 +195,21 @@ void openClosedStandardStreams()
             close(opened);
         }
     }
+}
+
+namespace {
+
+extern "C" void onBrokenPipe(int) {}
+
+} // namespace
+
+void failWritesToClosedPipes()
+{
+    struct sigaction action = {};
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 void setApplicationCursor(Qt::CursorShape shape)

@@ -84,6 +84,11 @@ inline std::function<void()> guarded(std::function<void()> handler)
 // written to stderr. Runs before anything else opens a file.
 void openClosedStandardStreams();
 
+// From then on a write to a pipe whose reader has gone (stderr into `| head`) fails with EPIPE,
+// as any failed write does, instead of ending the program by SIGPIPE. The signal is caught, not
+// ignored, so a program started from here (the shell's "open") gets it as usual.
+void failWritesToClosedPipes();
+
 // The application-wide cursor (one override at a time) and the shell's "open".
 void setApplicationCursor(Qt::CursorShape shape);
 void restoreApplicationCursor();
