@@ -1,14 +1,17 @@
 // Mivonel — saving and loading message definitions through the editor's controls, on real files.
 #include "definition/commandline.h"
 #include "editorfixture.h"
+#include "platform/paths.h"
 #include "platform/timeformat.h"
 #include "ui/main.h"
 #include "ui_main.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -738,6 +741,64 @@ private Q_SLOTS:
         QVERIFY(e.fixture.recorder.entries.isEmpty());
         QCOMPARE(testsupport::readAll(e.form.FConfigFileName),
                  savedFile(QStringLiteral("a^b^c!"), QStringLiteral("UTF-8")));
+    }
+
+    // Qt's own file dialog shows a name that is not UTF-8 with U+FFFD; the file chosen under that
+    // name is the one loaded, and the one saved over.
+    void fileDialogsOpenTheFileChosen_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("Load") << false;
+        QTest::newRow("Save") << true;
+    }
+    void fileDialogsOpenTheFileChosen()
+    {
+        QFETCH(bool, save);
+        Editor e;
+        const QByteArray folder = QFile::encodeName(e.dir.path()) + '/';
+        const testsupport::FolderEmptier emptier(folder);
+        const QByteArray name = folder + "latin\xe9.cfg";
+        QVERIFY(testsupport::writeRaw(
+            name, savedFile(QStringLiteral("from the file"), QStringLiteral("UTF-8"))));
+        platform::DialogService::setCurrent(nullptr);
+        const QString shown = e.dir.path() + QStringLiteral("/latin\uFFFD.cfg");
+        bool chosen = false;
+        QString unexpected; // the title of any other dialog, which is closed
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog || chosen) {
+                unexpected = modal->windowTitle();
+                modal->close();
+                return;
+            }
+            dialog->selectFile(shown);
+            chosen = true;
+            static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
+        });
+        timer.start(10);
+        if (save) {
+            e.u->Memo1->setText(QStringLiteral("saved"));
+            e.u->rbtnInformational->setChecked(true);
+            e.u->chkOK->setChecked(true);
+            e.u->TrackBar1->setPosition(5);
+            platform::runGuarded([&] { e.form.btnSaveClick(); });
+        } else {
+            platform::runGuarded([&] { e.form.btnLoadClick(); });
+        }
+        timer.stop();
+        QVERIFY(chosen);
+        QCOMPARE(unexpected, QString());
+        QCOMPARE(platform::fileNameBytes(e.form.FConfigFileName), name);
+        if (save)
+            QCOMPARE(testsupport::readRaw(name),
+                     savedFile(QStringLiteral("saved"), QStringLiteral("UTF-8")));
+        else
+            QCOMPARE(e.u->Memo1->text(), QStringLiteral("from the file"));
+        QCOMPARE(testsupport::rawEntries(folder), QList<QByteArray>{"latin\xe9.cfg"});
     }
 
     void saveFailureKeepsTheFile()

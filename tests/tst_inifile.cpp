@@ -1,6 +1,7 @@
 // Mivonel — the profile (INI) file service: parsing, updating, decoding, and saving real files.
 #include "platform/errors.h"
 #include "platform/inifile.h"
+#include "platform/paths.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -9,7 +10,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,8 +21,11 @@
 #include <unistd.h>
 
 using namespace platform;
+using testsupport::rawEntries;
 using testsupport::readAll;
+using testsupport::readRaw;
 using testsupport::writeAll;
+using testsupport::writeRaw;
 
 namespace {
 
@@ -810,6 +817,77 @@ private Q_SLOTS:
             QCOMPARE(ini.readString(Section, key, "<missing>"), value);
             QCOMPARE(fresh.readString(Section, key, "<missing>"), value);
         }
+    }
+
+    // A file whose name is not UTF-8 (here Latin-1) is read and written by the bytes of its
+    // name, and no other file appears beside it.
+    void namesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("path");           // in the folder, as bytes
+        QTest::addColumn<QByteArray>("target");         // the file that holds the definition
+        QTest::addColumn<QByteArray>("before");         // its content; empty: no file
+        QTest::addColumn<QList<QByteArray>>("entries"); // of the folder, afterwards
+        QTest::addColumn<bool>("readOnlyFolder");
+        const QByteArray old("[Message1]\nText=old\nType=1\n");
+        QTest::newRow("a new file") << QByteArray("latin\xe9.cfg") << QByteArray("latin\xe9.cfg")
+                                    << QByteArray() << QList<QByteArray>{"latin\xe9.cfg"} << false;
+        QTest::newRow("over a file") << QByteArray("latin\xe9.cfg") << QByteArray("latin\xe9.cfg")
+                                     << old << QList<QByteArray>{"latin\xe9.cfg"} << false;
+        QTest::newRow("through a link to it")
+            << QByteArray("msg.cfg") << QByteArray("latin\xe9.cfg") << old
+            << QList<QByteArray>{"latin\xe9.cfg", "msg.cfg"} << false;
+        QTest::newRow("in a folder named in Latin-1")
+            << QByteArray("d\xe9j\xe0/msg.cfg") << QByteArray("d\xe9j\xe0/msg.cfg") << old
+            << QList<QByteArray>{"d\xe9j\xe0"} << false;
+        QTest::newRow("in place, in a read-only folder")
+            << QByteArray("latin\xe9.cfg") << QByteArray("latin\xe9.cfg") << old
+            << QList<QByteArray>{"latin\xe9.cfg"} << true;
+    }
+    void namesThatAreNotUtf8()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, before);
+        QFETCH(QList<QByteArray>, entries);
+        QFETCH(bool, readOnlyFolder);
+        if (readOnlyFolder && runsAsRoot())
+            QSKIP("root creates files in a read-only folder, so the in-place write is not taken");
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        const testsupport::FolderEmptier emptier(folder);
+        if (path.contains('/'))
+            QCOMPARE(::mkdir(folder + path.left(path.indexOf('/')), 0755), 0);
+        if (!before.isEmpty())
+            QVERIFY(writeRaw(folder + target, before));
+        if (path != target)
+            QCOMPARE(::symlink(target.constData(), (folder + path).constData()), 0);
+        if (readOnlyFolder)
+            QVERIFY(setMode(dir.path(), 0555));
+        const ModeRestorer restore{dir.path(), 0755};
+
+        const QString name = fileNameFromBytes(folder + path);
+        IniFile ini(name);
+        QCOMPARE(ini.readString(Section, "Text", "none"), before.isEmpty() ? "none" : "old");
+        ini.writeStrings(Section, {{"Text", "new"}, {"Type", "2"}});
+        QCOMPARE(readRaw(folder + target), QByteArray("[Message1]\nText=new\nType=2\n"));
+        QCOMPARE(IniFile(name).readString(Section, "Text", ""), QString("new"));
+        QCOMPARE(rawEntries(folder), entries);
+    }
+
+    // An error names the file as the user sees it: each byte that is not UTF-8 as U+FFFD.
+    void errorsShowTheName()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        const testsupport::FolderEmptier emptier(folder);
+        QCOMPARE(::mkfifo(folder + "fifo\xe9.cfg", 0644), 0);
+        const QString fifo = fileNameFromBytes(folder + "fifo\xe9.cfg");
+        QCOMPARE(readErrorOf([&] { IniFile(fifo).readString(Section, "Text", ""); }),
+                 "Unable to read " + dir.path() +
+                     QStringLiteral("/fifo\uFFFD.cfg: not a regular file"));
+        const QString missing = fileNameFromBytes(folder + "none\xe9/msg.cfg");
+        QCOMPARE(writeErrorOf([&] { IniFile(missing).writeString(Section, "Text", "x"); }),
+                 "Unable to write to " + dir.path() + QStringLiteral("/none\uFFFD/msg.cfg"));
     }
 
     void symbolicLinkIsFollowed()

@@ -3,12 +3,14 @@
 
 #include "platform/convert.h"
 #include "platform/inifile.h"
+#include "platform/paths.h"
 
 namespace definition {
 
 QString missingFileText(const QString& path)
 {
-    return QStringLiteral("File ") + path + QStringLiteral(" does not exist.");
+    return QStringLiteral("File ") + platform::shownFileName(path) +
+           QStringLiteral(" does not exist.");
 }
 
 void writeConfig(const QString& path, const ConfigValues& values)

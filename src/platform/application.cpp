@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "errors.h"
+#include "paths.h"
 #include "style.h"
 
 #include <QApplication>
@@ -67,7 +68,7 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 Application::Application(int& argc, char** argv) : m_title(QStringLiteral("Mivonel"))
 {
     if (argc > 1 && argv[1] != nullptr)
-        m_firstArgument = QString::fromLocal8Bit(argv[1]);
+        m_firstArgument = fileNameFromBytes(argv[1]);
     m_app = createApplication(argc, argv);
     QApplication::setStyle(new DesktopStyle);
     QCoreApplication::setApplicationName(m_title);

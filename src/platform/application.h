@@ -28,7 +28,8 @@ public:
     const QString& title() const { return m_title; }
     void setTitle(const QString& title);
 
-    // The first command-line argument as given; empty when there is none (or it is empty).
+    // The first command-line argument as given, its bytes kept as fileNameFromBytes keeps those
+    // of a file name; empty when there is none (or it is empty).
     const QString& firstArgument() const { return m_firstArgument; }
 
     // Runs the message loop. onFirstTurn runs on its first turn. Returns the exit status once

@@ -2,11 +2,12 @@
 #include "inifile.h"
 
 #include "errors.h"
+#include "paths.h"
+#include "savefile.h"
 
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <utility>
@@ -389,7 +390,8 @@ IniEntries withPairedSurrogates(IniEntries entries)
 
 [[noreturn]] void refuseRead(const QString& path, const QString& reason)
 {
-    throw ReadError(QStringLiteral("Unable to read ") + path + QStringLiteral(": ") + reason);
+    throw ReadError(QStringLiteral("Unable to read ") + shownFileName(path) + QStringLiteral(": ") +
+                    reason);
 }
 
 QString notRegularReason()
@@ -429,7 +431,7 @@ private:
 QByteArray readFile(const QString& path)
 {
 #ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = fileNameBytes(path);
     struct stat st
     {};
     // Looked at before it is opened: opening a device can already act on it.
@@ -499,18 +501,14 @@ QByteArray readFile(const QString& path)
 #endif
 }
 
-// The file that a write really changes: the end of a chain of symbolic links, as QSaveFile
+// The file that a write really changes: the end of a chain of symbolic links, as SaveFile
 // resolves it, so that a link stays a link.
 QString finalTarget(const QString& path)
 {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
+    return symLinkChainEnd(path);
 }
 
-// QSaveFile syncs too but ignores a failure; a file that may not have reached the disk must not
-// replace the old one.
+// A file that may not have reached the disk must not replace the old one.
 bool syncToDisk(QFileDevice& file)
 {
 #ifdef Q_OS_UNIX
@@ -524,8 +522,10 @@ bool syncToDisk(QFileDevice& file)
 void syncFolder(const QString& file)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QString folder = extractFilePath(file);
+    const int fd =
+        ::open(fileNameBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -539,8 +539,8 @@ void syncFolder(const QString& file)
 // first and has nothing to go back to; here a failed write puts the old bytes back.
 bool writeInPlace(const QString& target, const QByteArray& old, const QByteArray& bytes)
 {
-    QFile file(target);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    QFile file;
+    if (!openFile(file, target, QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) == bytes.size() && file.resize(bytes.size()) && syncToDisk(file))
         return true;
@@ -552,8 +552,8 @@ bool writeInPlace(const QString& target, const QByteArray& old, const QByteArray
 
 bool saveFile(const QString& path, const QByteArray& old, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    // Unbuffered, so that every failed write reaches QSaveFile's error state before commit.
+    SaveFile file(path);
+    // Unbuffered, so that every failed write reaches SaveFile's error state before commit.
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {
             file.cancelWriting();
@@ -565,11 +565,10 @@ bool saveFile(const QString& path, const QByteArray& old, const QByteArray& byte
         syncFolder(finalTarget(path));
         return true;
     }
-    // QSaveFile refuses a read-only file and a folder; what remains is a temporary file that the
+    // SaveFile refuses a read-only file and a folder; what remains is a temporary file that the
     // folder would not take.
     const QString target = finalTarget(path);
-    const QFileInfo info(target);
-    return info.isFile() && info.isWritable() && writeInPlace(target, old, bytes);
+    return isWritableFile(target) && writeInPlace(target, old, bytes);
 }
 
 } // namespace
@@ -797,7 +796,7 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
     try {
         current = readFile(m_path);
     } catch (const ReadError&) {
-        throw WriteError("Unable to write to " + m_path);
+        throw WriteError("Unable to write to " + shownFileName(m_path));
     }
     ini::FileText text = ini::fromFileBytes(current);
     text.content = ini::updateValues(
@@ -806,7 +805,7 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
     const QByteArray bytes = ini::toFileBytes(text);
     // A file too large to be read again is not written: the old one stays.
     if (bytes.size() > ini::MaxFileSize || !saveFile(m_path, current, bytes))
-        throw WriteError("Unable to write to " + m_path);
+        throw WriteError("Unable to write to " + shownFileName(m_path));
     m_content = std::move(text);
 }
 
