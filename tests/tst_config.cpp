@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -764,6 +765,7 @@ private Q_SLOTS:
         const QString shown = e.dir.path() + QStringLiteral("/latin\uFFFD.cfg");
         bool chosen = false;
         QString unexpected; // the title of any other dialog, which is closed
+        int tries = 0;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -775,7 +777,20 @@ private Q_SLOTS:
                 modal->close();
                 return;
             }
-            dialog->selectFile(shown);
+            // The name goes where a click on the file in the list puts it. The dialog selects its
+            // first name once it has read the folder: until the name chosen holds, it is put
+            // there again.
+            if (dialog->selectedFiles().value(0) != shown) {
+                if (++tries > 500) {
+                    unexpected = QStringLiteral("a file dialog that does not take the name");
+                    dialog->reject();
+                    return;
+                }
+                dialog->setDirectory(e.dir.path());
+                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(QStringLiteral("latin\uFFFD.cfg"));
+                return;
+            }
             chosen = true;
             static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
         });
