@@ -300,8 +300,10 @@ QString Memo::text() const
 void Memo::setText(const QString& text)
 {
     setPlainText(documentText(text));
-    m_setText = memoText(text);
-    m_holdsSetText = true;
+    // Only a separator is lost in the document; a text without one is not held twice.
+    m_holdsSetText = std::any_of(text.begin(), text.end(), isSeparator);
+    if (m_holdsSetText)
+        m_setText = memoText(text);
 }
 
 void Memo::insertFromMimeData(const QMimeData* source)

@@ -73,8 +73,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    // The text as set, while the document is unchanged since: the document holds each separator
-    // as a line break and cannot tell which it was.
+    // The text as set, while the document is unchanged since, where it holds a separator: the
+    // document holds each separator as a line break and cannot tell which it was.
     QString m_setText;
     bool m_holdsSetText = false;
 };
