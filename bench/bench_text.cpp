@@ -7,12 +7,16 @@
 //   memo-lines N    a Text of N carets, turned into line breaks, set into a shown memo, laid out
 //                   and painted, then taken back
 //   memo-paste-lines N  N line breaks pasted into a shown memo, laid out and painted, taken back
-//   memo-word N     a word of N characters pasted into a shown memo, laid out and painted, taken
-//   back dialog-lines N  the message dialog of N line breaks, built, shown and painted dialog-word
-//   N   the message dialog of a word of N characters, built, shown and painted
+//   memo-word N     a word of N characters pasted into a shown memo, laid out and painted,
+//                   taken back
+//   dialog-lines N  the message dialog of N line breaks, built, shown and painted
+//   dialog-word N   the message dialog of a word of N characters, built, shown and painted
+//   dialog-zero-width N  the message dialog of N zero-width spaces, then " END"
+//   dialog-marks N  the message dialog of a letter under N combining accents, then " END"
+//   dialog-stacks N the message dialog of N combining accents, 2,000 to a letter, then " END"
 // The time runs from the text's arrival to the last paint; building the text itself is not
 // counted, its memory is. check is the size of the text taken back (memo; it must be the whole
-// text) or of the part that the dialog shows.
+// text) or of the part that the dialog shows (which must show " END" where the text has it).
 #include "cputime.h"
 #include "definition/codes.h"
 #include "platform/widgets/controls.h"
@@ -74,7 +78,7 @@ struct MemoWindow
 int usage()
 {
     std::fprintf(stderr, "usage: bench_text memo-lines|memo-paste-lines|memo-word|dialog-lines|"
-                         "dialog-word N\n");
+                         "dialog-word|dialog-zero-width|dialog-marks|dialog-stacks N\n");
     return 2;
 }
 
@@ -92,12 +96,27 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const bool lines = kind.endsWith("-lines");
-    if (!lines && !kind.endsWith("-word"))
+    const QString end = QStringLiteral(" END");
+    // What the config file holds: carets, one word, or what takes no room on a line.
+    QString stored;
+    if (lines)
+        stored = QString(size, u'^');
+    else if (kind.endsWith("-word"))
+        stored = QString(size, u'x');
+    else if (kind == "dialog-zero-width")
+        stored = QString(size, QChar(0x200B)) + end;
+    else if (kind == "dialog-marks")
+        stored = u'e' + QString(size, QChar(0x301)) + end;
+    else if (kind == "dialog-stacks")
+        stored =
+            (u'e' + QString(2000, QChar(0x301))).repeated(std::max<qsizetype>(1, size / 2000)) +
+            end;
+    else
         return usage();
-    // What the config file holds: carets, or one word.
-    const QString stored = lines ? QString(size, u'^') : QString(size, u'x');
+    const bool ends = stored.endsWith(end);
 
     qsizetype check = 0;
+    bool shownEnd = false;
     double wall = 0.0;
     double cpu = 0.0;
     double before = 0.0;
@@ -140,8 +159,10 @@ int main(int argc, char** argv)
                                            {platform::DialogButton::OK});
             dialog.open();
             settle(dialog);
-            if (const auto* shown = dialog.findChild<QLabel*>(QStringLiteral("text")))
+            if (const auto* shown = dialog.findChild<QLabel*>(QStringLiteral("text"))) {
                 check = shown->accessibleName().size();
+                shownEnd = shown->accessibleName().endsWith(end);
+            }
             dialog.close();
         });
     } else {
@@ -152,6 +173,11 @@ int main(int argc, char** argv)
     if (kind.startsWith("memo-") && check != expected) {
         std::fprintf(stderr, "bench_text: the memo gave back %lld characters, not %lld\n",
                      static_cast<long long>(check), static_cast<long long>(expected));
+        return 1;
+    }
+    // Nor would a dialog that lost the end of a text that shows whole.
+    if (ends && !shownEnd) {
+        std::fprintf(stderr, "bench_text: the dialog does not show the text's end\n");
         return 1;
     }
     std::printf("%s %lld %.3f %.3f %.1f %.1f %lld\n", kind.constData(),

@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -179,6 +182,59 @@ private Q_SLOTS:
         for (QString& line : lines)
             line.replace(QString::fromLocal8Bit(marker), QStringLiteral("marker"));
         QCOMPARE(lines, after);
+    }
+
+    // A child process writes into a pipe that nobody reads any more, then runs cat on its own
+    // status: the write fails and the child lives on; cat gets SIGPIPE's default, also where the
+    // child's starter ignored it.
+    void closedPipeFailsTheWrite_data()
+    {
+        QTest::addColumn<bool>("ignoredAtStart");
+        QTest::newRow("the default at start") << false;
+        QTest::newRow("ignored at start") << true;
+    }
+    void closedPipeFailsTheWrite()
+    {
+        QFETCH(bool, ignoredAtStart);
+        int report[2];
+        QCOMPARE(pipe(report), 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(report[0]);
+            std::signal(SIGPIPE, ignoredAtStart ? SIG_IGN : SIG_DFL);
+            platform::failWritesToClosedPipes();
+            int gone[2];
+            if (pipe(gone) != 0)
+                _exit(2);
+            ::close(gone[0]);
+            const bool failed = write(gone[1], "x", 1) < 0 && errno == EPIPE;
+            (void)!write(report[1], failed ? "EPIPE\n" : "written\n", failed ? 6 : 8);
+            dup2(report[1], STDOUT_FILENO);
+            execl("/bin/cat", "cat", "/proc/self/status", static_cast<char*>(nullptr));
+            _exit(3);
+        }
+        ::close(report[1]);
+        QByteArray text;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(report[0], buf, sizeof buf)) > 0)
+            text.append(buf, n);
+        ::close(report[0]);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                 qPrintable(QStringLiteral("status %1").arg(status)));
+        const QList<QByteArray> lines = text.split('\n');
+        QCOMPARE(lines.value(0), QByteArray("EPIPE"));
+        const auto ignored = std::find_if(lines.begin(), lines.end(), [](const QByteArray& line) {
+            return line.startsWith("SigIgn:");
+        });
+        QVERIFY(ignored != lines.end());
+        bool ok = false;
+        const qulonglong mask = ignored->mid(7).trimmed().toULongLong(&ok, 16);
+        QVERIFY(ok);
+        QCOMPARE(mask & (1ull << (SIGPIPE - 1)), 0ull);
     }
 
     void escapeControlCharacters_data()

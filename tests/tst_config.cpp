@@ -1,13 +1,18 @@
 // Mivonel — saving and loading message definitions through the editor's controls, on real files.
 #include "definition/commandline.h"
 #include "editorfixture.h"
+#include "platform/core/paths.h"
 #include "platform/core/timeformat.h"
 #include "ui/main.h"
 #include "ui_main.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTimer>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +69,36 @@ bool makeUnreadable(const QString& path, const QString& kind)
         return file.resize(head) && file.seek(head) && file.write(content) == content.size();
     }
     return file.write(content) == content.size() && ::chmod(name.constData(), 0) == 0;
+}
+
+// A file of the five keys as Save writes them, with the given Text, in an encoding: "UTF-8", or
+// "UTF-16LE" and "UTF-16BE" behind their byte-order mark.
+QByteArray savedFile(const QString& text, const QString& encoding)
+{
+    const QString content = QStringLiteral("[Message1]\r\nText=") + text +
+                            QStringLiteral("\r\nType=2\r\nDelay=TRUE\r\nTime=5\r\nButtons=OK\r\n");
+    if (encoding == u"UTF-8")
+        return content.toUtf8();
+    const bool bigEndian = encoding == u"UTF-16BE";
+    QByteArray bytes;
+    for (const QChar c : QChar(0xFEFF) + content) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low);
+        bytes.append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+bool holdsLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
 }
 
 void readErrorRows()
@@ -648,6 +683,141 @@ private Q_SLOTS:
         QVERIFY(e.fixture.recorder.entries.isEmpty());
         QCOMPARE(commandLine.FDefinition.delayMode, definition::DelayMode::Time);
         QCOMPARE(qRound64(commandLine.FDefinition.displayTime * 86400.0), expected);
+    }
+
+    // Load, then Save with no edit: the file comes back byte for byte, the Text with every
+    // character that the memo shows as a line break, and UTF-16 units that pair with none. (UTF-8
+    // has no form for an unpaired surrogate.)
+    void loadThenSaveKeepsTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("encoding");
+        const auto units = [](std::initializer_list<char16_t> list) {
+            QString s;
+            for (const char16_t c : list)
+                s.append(QChar(c));
+            return s;
+        };
+        const std::pair<const char*, QString> texts[] = {
+            {"line separator", QStringLiteral("a\u2028b")},
+            {"paragraph separator", QStringLiteral("a\u2029b")},
+            {"noncharacters FDD0 and FDD1", QStringLiteral("\uFDD0a\uFDD1")},
+            {"separators beside carets", QStringLiteral("^\u2028^x\u2029\u2029^")},
+            {"6,000 line separators", QStringLiteral("x\u2028").repeated(6000)},
+            {"NUL, object replacement, U+FEFF, no-break space, tab",
+             QStringView(u"a\0b\uFFFCc\uFEFFd\u00A0e\tf", 12).toString()},
+            {"a character outside the first plane", QStringLiteral("\U0001F600 ok")},
+            {"lone high surrogate", units({u'a', 0xD800, u'b'})},
+            {"lone low surrogate at the end", units({u'a', 0xDC00})},
+            {"low before high", units({0xDC00, 0xD800, u'x'})},
+            {"lone surrogates beside separators", units({0xD83D, 0x2028, 0xDE00, 0xFDD0})},
+        };
+        for (const QString encoding : {"UTF-8", "UTF-16LE", "UTF-16BE"}) {
+            for (const auto& [name, text] : texts) {
+                if (encoding == u"UTF-8" && holdsLoneSurrogate(text))
+                    continue;
+                QTest::addRow("%s, %s", qPrintable(encoding), name) << text << encoding;
+            }
+        }
+    }
+    void loadThenSaveKeepsTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, encoding);
+        const QByteArray file = savedFile(text, encoding);
+        Editor e;
+        e.loadContent(file);
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        platform::runGuarded([&] { e.form.SaveConfig(); });
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QCOMPARE(testsupport::readAll(e.form.FConfigFileName), file);
+    }
+
+    // Once the user edits the text, the memo holds what it shows: each of those characters is a
+    // line break, saved as a caret.
+    void anEditedTextSavesWhatTheMemoShows()
+    {
+        Editor e;
+        e.loadContent(savedFile(QStringLiteral("a\u2028b\uFDD0c"), QStringLiteral("UTF-8")));
+        QTextCursor cursor(e.u->Memo1->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("!"));
+        platform::runGuarded([&] { e.form.SaveConfig(); });
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QCOMPARE(testsupport::readAll(e.form.FConfigFileName),
+                 savedFile(QStringLiteral("a^b^c!"), QStringLiteral("UTF-8")));
+    }
+
+    // Qt's own file dialog shows a name that is not UTF-8 with U+FFFD; the file chosen under that
+    // name is the one loaded, and the one saved over.
+    void fileDialogsOpenTheFileChosen_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("Load") << false;
+        QTest::newRow("Save") << true;
+    }
+    void fileDialogsOpenTheFileChosen()
+    {
+        QFETCH(bool, save);
+        Editor e;
+        const QByteArray folder = QFile::encodeName(e.dir.path()) + '/';
+        const testsupport::FolderEmptier emptier(folder);
+        const QByteArray name = folder + "latin\xe9.cfg";
+        QVERIFY(testsupport::writeRaw(
+            name, savedFile(QStringLiteral("from the file"), QStringLiteral("UTF-8"))));
+        platform::DialogService::setCurrent(nullptr);
+        const QString shown = e.dir.path() + QStringLiteral("/latin\uFFFD.cfg");
+        bool chosen = false;
+        QString unexpected; // the title of any other dialog, which is closed
+        int tries = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog || chosen) {
+                unexpected = modal->windowTitle();
+                modal->close();
+                return;
+            }
+            // The name goes where a click on the file in the list puts it. The dialog selects its
+            // first name once it has read the folder: until the name chosen holds, it is put
+            // there again.
+            if (dialog->selectedFiles().value(0) != shown) {
+                if (++tries > 500) {
+                    unexpected = QStringLiteral("a file dialog that does not take the name");
+                    dialog->reject();
+                    return;
+                }
+                dialog->setDirectory(e.dir.path());
+                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(QStringLiteral("latin\uFFFD.cfg"));
+                return;
+            }
+            chosen = true;
+            static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
+        });
+        timer.start(10);
+        if (save) {
+            e.u->Memo1->setText(QStringLiteral("saved"));
+            e.u->rbtnInformational->setChecked(true);
+            e.u->chkOK->setChecked(true);
+            e.u->TrackBar1->setPosition(5);
+            platform::runGuarded([&] { e.form.btnSaveClick(); });
+        } else {
+            platform::runGuarded([&] { e.form.btnLoadClick(); });
+        }
+        timer.stop();
+        QVERIFY(chosen);
+        QCOMPARE(unexpected, QString());
+        QCOMPARE(platform::fileNameBytes(e.form.FConfigFileName), name);
+        if (save)
+            QCOMPARE(testsupport::readRaw(name),
+                     savedFile(QStringLiteral("saved"), QStringLiteral("UTF-8")));
+        else
+            QCOMPARE(e.u->Memo1->text(), QStringLiteral("from the file"));
+        QCOMPARE(testsupport::rawEntries(folder), QList<QByteArray>{"latin\xe9.cfg"});
     }
 
     void saveFailureKeepsTheFile()

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace platform;
@@ -623,6 +624,77 @@ private Q_SLOTS:
     {
         // An empty path must not be taken as the current folder.
         QVERIFY(!platform::fileExists(QString()));
+    }
+
+    // Any bytes come back from the name that holds them; what is not UTF-8 shows as U+FFFD.
+    void fileNameBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("/tmp/msg.cfg") << "/tmp/msg.cfg";
+        QTest::newRow("UTF-8") << QByteArray("/tmp/caf\xc3\xa9.cfg") << "/tmp/caf\u00e9.cfg";
+        QTest::newRow("UTF-8 outside the first plane")
+            << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("\U0001F600");
+        QTest::newRow("Latin-1") << QByteArray("/tmp/latin\xe9.cfg") << "/tmp/latin\uFFFD.cfg";
+        QTest::newRow("Latin-1 folder and name")
+            << QByteArray("/tmp/d\xe9j\xe0/\xfc.cfg") << "/tmp/d\uFFFDj\uFFFD/\uFFFD.cfg";
+        QTest::newRow("a continuation byte alone") << QByteArray("a\x80") << "a\uFFFD";
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "\uFFFD\uFFFD";
+        QTest::newRow("an encoded surrogate") << QByteArray("\xed\xb2\x80") << "\uFFFD\uFFFD\uFFFD";
+        QTest::newRow("a sequence cut short") << QByteArray("x\xe2\x82") << "x\uFFFD\uFFFD";
+        QTest::newRow("0xFF") << QByteArray("\xff") << "\uFFFD";
+    }
+    void fileNameBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString name = fileNameFromBytes(bytes);
+        QCOMPARE(platform::fileNameBytes(name), bytes);
+        QCOMPARE(shownFileName(name), shown);
+        // What is UTF-8 is the text it encodes.
+        if (!shown.contains(QChar::ReplacementCharacter))
+            QCOMPARE(name, QString::fromUtf8(bytes));
+    }
+
+    // The folder holds "latin\xe9.cfg", "twin\xe8.cfg" and "twin\xe9.cfg" (which Qt shows alike),
+    // "real\xef\xbf\xbd.cfg" (named with U+FFFD itself) and the folder "d\xe9j\xe0" with "a.cfg".
+    void fileNameFromDialog_data()
+    {
+        QTest::addColumn<QString>("chosen"); // as Qt's dialog gives it, in the folder
+        QTest::addColumn<QByteArray>("opened");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("a name Qt shows with U+FFFD")
+            << QStringLiteral("latin\uFFFD.cfg") << QByteArray("latin\xe9.cfg") << true;
+        QTest::newRow("in a folder Qt shows with U+FFFD")
+            << QStringLiteral("d\uFFFDj\uFFFD/a.cfg") << QByteArray("d\xe9j\xe0/a.cfg") << true;
+        QTest::newRow("two names that show alike: neither")
+            << QStringLiteral("twin\uFFFD.cfg") << QByteArray("twin\xef\xbf\xbd.cfg") << false;
+        QTest::newRow("a name that holds U+FFFD itself")
+            << QStringLiteral("real\uFFFD.cfg") << QByteArray("real\xef\xbf\xbd.cfg") << true;
+        QTest::newRow("a new name")
+            << QStringLiteral("new\uFFFD.cfg") << QByteArray("new\xef\xbf\xbd.cfg") << false;
+        QTest::newRow("a new name in a folder Qt shows with U+FFFD")
+            << QStringLiteral("d\uFFFDj\uFFFD/new.cfg") << QByteArray("d\xe9j\xe0/new.cfg")
+            << false;
+    }
+    void fileNameFromDialog()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QByteArray, opened);
+        QFETCH(bool, exists);
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        const testsupport::FolderEmptier emptier(folder);
+        QCOMPARE(::mkdir(folder + "d\xe9j\xe0", 0755), 0);
+        for (const QByteArray name : {"latin\xe9.cfg", "twin\xe8.cfg", "twin\xe9.cfg",
+                                      "real\xef\xbf\xbd.cfg", "d\xe9j\xe0/a.cfg"}) {
+            QFile file;
+            QVERIFY(file.open(::open(folder + name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644),
+                              QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        }
+        const QString name = platform::fileNameFromDialog(dir.filePath(chosen));
+        QCOMPARE(platform::fileNameBytes(name), folder + opened);
+        QCOMPARE(platform::fileExists(name), exists);
     }
 
     void executableDir()

@@ -125,11 +125,14 @@ private Q_SLOTS:
         QTest::newRow("lone CR") << QStringLiteral("a\rb") << QStringLiteral("a\r\nb");
         QTest::newRow("CR then CR LF")
             << QStringLiteral("a\r\r\nb") << QStringLiteral("a\r\n\r\nb");
-        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\r\nb");
-        QTest::newRow("paragraph separator")
-            << QStringLiteral("a\u2029b") << QStringLiteral("a\r\nb");
-        QTest::newRow("noncharacters FDD0 FDD1")
-            << QStringLiteral("\uFDD0a\uFDD1") << QStringLiteral("\r\na\r\n");
+        QTest::newRow("line separator stays")
+            << QStringLiteral("a\u2028b") << QStringLiteral("a\u2028b");
+        QTest::newRow("paragraph separator stays")
+            << QStringLiteral("a\u2029b") << QStringLiteral("a\u2029b");
+        QTest::newRow("noncharacters FDD0 FDD1 stay")
+            << QStringLiteral("\uFDD0a\uFDD1") << QStringLiteral("\uFDD0a\uFDD1");
+        QTest::newRow("unpaired surrogates stay") << QString(QChar(0xDC00)) + u'a' + QChar(0xD800)
+                                                  << QString(QChar(0xDC00)) + u'a' + QChar(0xD800);
         QTest::newRow("NUL, tab, form feed stay")
             << QString::fromUtf16(u"a\0b\tc\fd", 7) << QString::fromUtf16(u"a\0b\tc\fd", 7);
         QTest::newRow("no-break space stays")

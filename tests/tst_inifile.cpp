@@ -1,6 +1,7 @@
 // Mivonel — the profile (INI) file service: parsing, updating, decoding, and saving real files.
 #include "platform/core/errors.h"
 #include "platform/core/inifile.h"
+#include "platform/core/paths.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -9,7 +10,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,8 +21,11 @@
 #include <unistd.h>
 
 using namespace platform;
+using testsupport::rawEntries;
 using testsupport::readAll;
+using testsupport::readRaw;
 using testsupport::writeAll;
+using testsupport::writeRaw;
 
 namespace {
 
@@ -300,6 +307,12 @@ private Q_SLOTS:
         QTest::newRow("caret kept") << "a^b" << QByteArray("a^b");
         QTest::newRow("UTF-8") << QStringLiteral("Caf\u00e9\u20ac")
                                << QByteArray("Caf\xc3\xa9\xe2\x82\xac");
+        QTest::newRow("a surrogate pair is one character")
+            << QStringLiteral("\U0001F600") << QByteArray("\xf0\x9f\x98\x80");
+        QTest::newRow("unpaired surrogates keep three bytes each")
+            << QString(QChar(0xDC00)) + QChar(0xD83D) + u'x' + QChar(0xDBFF)
+            << QByteArray("\xed\xb0\x80\xed\xa0\xbd"
+                          "x\xed\xaf\xbf");
     }
     void encodeValue()
     {
@@ -566,6 +579,22 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(dir.path()), QStringList{"msg.cfg"});
     }
 
+    // UTF-8 has no form for a surrogate that pairs with none; UTF-16 keeps it.
+    void unpairedSurrogatesInAUtf8File()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        QVERIFY(writeAll(path, "[Message1]\nText=old\n"));
+        IniFile ini(path);
+        ini.writeString(Section, "Text",
+                        QString(u'a') + QChar(0xD800) + u'b' + QChar(0xDC00) +
+                            QStringLiteral("\U0001F600"));
+        QCOMPARE(readAll(path), QByteArray("[Message1]\nText=a\xef\xbf\xbd"
+                                           "b\xef\xbf\xbd\xf0\x9f\x98\x80\n"));
+        QCOMPARE(IniFile(path).readString(Section, "Text", ""),
+                 QStringLiteral("a\uFFFDb\uFFFD\U0001F600"));
+    }
+
     void writeStartsFromTheFileAsItIsNow()
     {
         QTemporaryDir dir;
@@ -810,12 +839,12 @@ private Q_SLOTS:
             << QStringLiteral("\u00E4nderung") << "ja";
         QTest::newRow("CR line endings") << be(u"\uFEFF[Message1]\rType=2\rText=yes\r") << "Text"
                                          << "yes";
-        QTest::newRow("lone high surrogate reads as U+FFFD")
+        QTest::newRow("lone high surrogate reads as itself")
             << le(u"\uFEFF[Message1]\nText=a\xD800"
                   u"b\n")
-            << "Text" << QStringLiteral("a\uFFFDb");
-        QTest::newRow("lone low surrogate at the end reads as U+FFFD")
-            << be(u"\uFEFF[Message1]\nText=a\xDC00") << "Text" << QStringLiteral("a\uFFFD");
+            << "Text" << QString(u'a') + QChar(0xD800) + u'b';
+        QTest::newRow("lone low surrogate at the end reads as itself")
+            << be(u"\uFEFF[Message1]\nText=a\xDC00") << "Text" << QString(u'a') + QChar(0xDC00);
         QTest::newRow("a second U+FEFF is text")
             << le(u"\uFEFF[Message1]\nText=\uFEFFx\n") << "Text" << QStringLiteral("\uFEFFx");
         QTest::newRow("odd last byte is no text") << le(u"\uFEFF[Message1]\nText=abc") + "d"
@@ -883,6 +912,11 @@ private Q_SLOTS:
                                                       << IniEntries{{"Type", "2"}}
                                                       << le(u"\uFEFF[Message1]\nText=a\xD800"
                                                             u"b\nType=2\n; \xDC00\n\xDBFF");
+        QTest::newRow("BE, a value of unpaired surrogates")
+            << be(u"\uFEFF[Message1]\nText=old\n")
+            << IniEntries{{"Text", QString(QChar(0xDC00)) + QChar(0xD800) + u'b' + QChar(0xD83D)}}
+            << be(u"\uFEFF[Message1]\nText=\xDC00\xD800"
+                  u"b\xD83D\n");
         QTest::newRow("LE, NUL units kept")
             << le(u"\uFEFF[Message1]\nText=a\0b\n\0\0") << IniEntries{{"Type", "1"}}
             << le(u"\uFEFF[Message1]\nText=a\0b\nType=1\n\0\0");
@@ -911,6 +945,77 @@ private Q_SLOTS:
             QCOMPARE(ini.readString(Section, key, "<missing>"), value);
             QCOMPARE(fresh.readString(Section, key, "<missing>"), value);
         }
+    }
+
+    // A file whose name is not UTF-8 (here Latin-1) is read and written by the bytes of its
+    // name, and no other file appears beside it.
+    void namesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("path");           // in the folder, as bytes
+        QTest::addColumn<QByteArray>("target");         // the file that holds the definition
+        QTest::addColumn<QByteArray>("before");         // its content; empty: no file
+        QTest::addColumn<QList<QByteArray>>("entries"); // of the folder, afterwards
+        QTest::addColumn<bool>("readOnlyFolder");
+        const QByteArray old("[Message1]\nText=old\nType=1\n");
+        QTest::newRow("a new file") << QByteArray("latin\xe9.cfg") << QByteArray("latin\xe9.cfg")
+                                    << QByteArray() << QList<QByteArray>{"latin\xe9.cfg"} << false;
+        QTest::newRow("over a file") << QByteArray("latin\xe9.cfg") << QByteArray("latin\xe9.cfg")
+                                     << old << QList<QByteArray>{"latin\xe9.cfg"} << false;
+        QTest::newRow("through a link to it")
+            << QByteArray("msg.cfg") << QByteArray("latin\xe9.cfg") << old
+            << QList<QByteArray>{"latin\xe9.cfg", "msg.cfg"} << false;
+        QTest::newRow("in a folder named in Latin-1")
+            << QByteArray("d\xe9j\xe0/msg.cfg") << QByteArray("d\xe9j\xe0/msg.cfg") << old
+            << QList<QByteArray>{"d\xe9j\xe0"} << false;
+        QTest::newRow("in place, in a read-only folder")
+            << QByteArray("latin\xe9.cfg") << QByteArray("latin\xe9.cfg") << old
+            << QList<QByteArray>{"latin\xe9.cfg"} << true;
+    }
+    void namesThatAreNotUtf8()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, before);
+        QFETCH(QList<QByteArray>, entries);
+        QFETCH(bool, readOnlyFolder);
+        if (readOnlyFolder && runsAsRoot())
+            QSKIP("root creates files in a read-only folder, so the in-place write is not taken");
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        const testsupport::FolderEmptier emptier(folder);
+        if (path.contains('/'))
+            QCOMPARE(::mkdir(folder + path.left(path.indexOf('/')), 0755), 0);
+        if (!before.isEmpty())
+            QVERIFY(writeRaw(folder + target, before));
+        if (path != target)
+            QCOMPARE(::symlink(target.constData(), (folder + path).constData()), 0);
+        if (readOnlyFolder)
+            QVERIFY(setMode(dir.path(), 0555));
+        const ModeRestorer restore{dir.path(), 0755};
+
+        const QString name = fileNameFromBytes(folder + path);
+        IniFile ini(name);
+        QCOMPARE(ini.readString(Section, "Text", "none"), before.isEmpty() ? "none" : "old");
+        ini.writeStrings(Section, {{"Text", "new"}, {"Type", "2"}});
+        QCOMPARE(readRaw(folder + target), QByteArray("[Message1]\nText=new\nType=2\n"));
+        QCOMPARE(IniFile(name).readString(Section, "Text", ""), QString("new"));
+        QCOMPARE(rawEntries(folder), entries);
+    }
+
+    // An error names the file as the user sees it: each byte that is not UTF-8 as U+FFFD.
+    void errorsShowTheName()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        const testsupport::FolderEmptier emptier(folder);
+        QCOMPARE(::mkfifo(folder + "fifo\xe9.cfg", 0644), 0);
+        const QString fifo = fileNameFromBytes(folder + "fifo\xe9.cfg");
+        QCOMPARE(readErrorOf([&] { IniFile(fifo).readString(Section, "Text", ""); }),
+                 "Unable to read " + dir.path() +
+                     QStringLiteral("/fifo\uFFFD.cfg: not a regular file"));
+        const QString missing = fileNameFromBytes(folder + "none\xe9/msg.cfg");
+        QCOMPARE(writeErrorOf([&] { IniFile(missing).writeString(Section, "Text", "x"); }),
+                 "Unable to write to " + dir.path() + QStringLiteral("/none\uFFFD/msg.cfg"));
     }
 
     void symbolicLinkIsFollowed()

@@ -81,10 +81,12 @@ private Q_SLOTS:
                                                    << "a\r\nb";
         QTest::newRow("CR before CR LF") << "a\r\r\nb"
                                          << "a\r\n\r\nb";
-        QTest::newRow("Unicode's separators are line breaks")
-            << QStringLiteral("a\u2028b\u2029c") << "a\r\nb\r\nc";
-        QTest::newRow("the document's frame marks are line breaks")
-            << QStringLiteral("a\uFDD0b\uFDD1c") << "a\r\nb\r\nc";
+        QTest::newRow("Unicode's separators stay")
+            << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\u2028b\u2029c");
+        QTest::newRow("the document's frame marks stay")
+            << QStringLiteral("a\uFDD0b\uFDD1c") << QStringLiteral("a\uFDD0b\uFDD1c");
+        QTest::newRow("unpaired surrogates stay") << QString(QChar(0xDC00)) + u'a' + QChar(0xD800)
+                                                  << QString(QChar(0xDC00)) + u'a' + QChar(0xD800);
         QTest::newRow("no-break space")
             << QStringLiteral("10\u00A0km") << QStringLiteral("10\u00A0km");
         QTest::newRow("tabs, carets and markup") << "\tx^y <b>&amp;"
@@ -97,10 +99,10 @@ private Q_SLOTS:
         QTest::newRow("10,000 lines ended by LF")
             << QStringLiteral("x\n").repeated(10'000) << QStringLiteral("x\r\n").repeated(10'000);
         QTest::newRow("many lines ended by Unicode line separators")
-            << QStringLiteral("a\u2028").repeated(6000) << QStringLiteral("a\r\n").repeated(6000);
+            << QStringLiteral("a\u2028").repeated(6000) << QStringLiteral("a\u2028").repeated(6000);
         QTest::newRow("many lines ended by frame marks")
             << QStringLiteral("x\uFDD0y\uFDD1").repeated(4000)
-            << QStringLiteral("x\r\ny\r\n").repeated(4000);
+            << QStringLiteral("x\uFDD0y\uFDD1").repeated(4000);
         QTest::newRow("no-break spaces in many lines")
             << QStringLiteral("1\u00A02\r\n").repeated(6000)
             << QStringLiteral("1\u00A02\r\n").repeated(6000);
@@ -124,6 +126,40 @@ private Q_SLOTS:
         QCOMPARE(memo.text(), expected);
     }
 
+    // Once edited, the memo holds what it shows: each separator is a line break.
+    void anEditMakesSeparatorsLineBreaks_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected"); // after "!" is typed at the end
+        QTest::newRow("Unicode's separators and the frame marks")
+            << QStringLiteral("a\u2028b\u2029c\uFDD0d\uFDD1e") << "a\r\nb\r\nc\r\nd\r\ne!";
+        QTest::newRow("many lines ended by Unicode line separators")
+            << QStringLiteral("a\u2028").repeated(6000)
+            << QStringLiteral("a\r\n").repeated(6000) + u'!';
+        QTest::newRow("many lines ended by frame marks")
+            << QStringLiteral("x\uFDD0y\uFDD1").repeated(4000)
+            << QStringLiteral("x\r\ny\r\n").repeated(4000) + u'!';
+        QTest::newRow("a lone LF among CR LF") << "a\nb\r\nc"
+                                               << "a\r\nb\r\nc!";
+    }
+    void anEditMakesSeparatorsLineBreaks()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        Memo memo;
+        memo.resize(kMemoSize);
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        memo.setText(given);
+        memo.setFocus();
+        QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(&memo, QStringLiteral("!"));
+        QCOMPARE(memo.text(), expected);
+        // Undone, the text is still what the memo shows.
+        memo.undo();
+        QCOMPARE(memo.text() + u'!', expected);
+    }
+
     // However a text is held, every line break starts a line of its own on the screen.
     void everyLineShowsOnItsOwn_data()
     {
@@ -132,6 +168,9 @@ private Q_SLOTS:
         QTest::newRow("three lines") << "one\r\ntwo\r\nthree" << 3;
         QTest::newRow("6,000 short lines") << QStringLiteral("ab\r\n").repeated(6000) << 6001;
         QTest::newRow("5,000 empty lines") << QStringLiteral("\r\n").repeated(5000) << 5001;
+        QTest::newRow("separators and frame marks")
+            << QStringLiteral("a\u2028b\u2029c\uFDD0d\uFDD1e") << 5;
+        QTest::newRow("6,000 line separators") << QStringLiteral("a\u2028").repeated(6000) << 6001;
     }
     void everyLineShowsOnItsOwn()
     {

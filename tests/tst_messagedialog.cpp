@@ -730,6 +730,22 @@ private Q_SLOTS:
         QCOMPARE(areaOf(QString()).width(), 0);
     }
 
+    // What the editor's memo shows as a line break, the dialog shows as one.
+    void separatorsStartLines()
+    {
+        const auto areaOf = [](const QString& text) {
+            MessageDialog dialog(text, DialogKind::Information, {});
+            dialog.adjustSize();
+            QWidget* area = textArea(dialog);
+            return std::pair(area->grab().toImage(), area->accessibleName());
+        };
+        const auto [picture, read] =
+            areaOf(QStringLiteral("one\u2028two\u2029three\uFDD0four\uFDD1end"));
+        const auto [expected, expectedRead] = areaOf(QStringLiteral("one\ntwo\nthree\nfour\nend"));
+        QCOMPARE(picture, expected);
+        QCOMPARE(read, expectedRead);
+    }
+
     void longLineWrapsAtHalfTheScreen()
     {
         const QString text = QStringLiteral("A rather ordinary sentence. ").repeated(100);
@@ -776,6 +792,21 @@ private Q_SLOTS:
             << QStringLiteral("First") + QString(megabytes, u' ') + QStringLiteral("Second")
             << false << "Second";
         QTest::newRow("ideographs") << QString(megabytes, QChar(0x4E2D)) << true << QString();
+        // What takes no room is no measure of what shows: the end is on the first line.
+        QTest::newRow("200,000 zero-width spaces, then the end")
+            << QString(200'000, QChar(0x200B)) + QStringLiteral("END") << false << "END";
+        QTest::newRow("200,000 right-to-left marks, then the end")
+            << QStringLiteral("start") + QString(200'000, QChar(0x200F)) + QStringLiteral(" END")
+            << false << "END";
+        QTest::newRow("a million combining marks on one letter, then the end")
+            << QStringLiteral("x") + QString(1'000'000, QChar(0x301)) + QStringLiteral(" END")
+            << false << "END";
+        QTest::newRow("a million combining marks alone, then the end")
+            << QString(1'000'000, QChar(0x301)) + QStringLiteral("\nEND") << false << "END";
+        QTest::newRow("letters under stacks of 2,000 marks, then the end")
+            << (QStringLiteral("x") + QString(2000, QChar(0x301)) + u' ').repeated(300) +
+                   QStringLiteral("END")
+            << false << "END";
     }
     void hugeTextFitsTheScreen()
     {
@@ -830,6 +861,21 @@ private Q_SLOTS:
         QTest::newRow("combining accents") << (QStringLiteral("e") + QChar(0x301)).repeated(40'000);
         QTest::newRow("long lines of words")
             << (QStringLiteral("some words ").repeated(300) + QStringLiteral("\r\n")).repeated(100);
+        QTest::newRow("letters narrower than any of ASCII")
+            << QString(60'000, QChar(0x02E1)) + QStringLiteral(" end");
+        QTest::newRow("zero-width spaces among words")
+            << (QStringLiteral("word") + QString(2000, QChar(0x200B)) + u' ').repeated(100);
+        // (Qt shapes no more than 4,096 characters as one piece: in a longer stack it no longer
+        // places the marks on each other.)
+        QTest::newRow("a stack of 4,000 marks, then lines")
+            << QStringLiteral("e") + QString(4000, QChar(0x301)) +
+                   QStringLiteral(" after the stack\r\nnext line");
+        // A stack forty lines down reaches the top of the area. (The font stacks accents on an
+        // "e", not on an "x".)
+        QTest::newRow("a stack of 1,000 marks forty lines down")
+            << QString(39, u'\n') + u'e' + QString(1000, QChar(0x301)) + QStringLiteral(" end");
+        QTest::newRow("separators as line breaks")
+            << QStringLiteral("one\u2028two\u2029three\uFDD0four\uFDD1five\r\n").repeated(30);
     }
     void partLaidOutLooksLikeTheWhole()
     {

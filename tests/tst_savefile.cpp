@@ -536,8 +536,9 @@ private Q_SLOTS:
             const pid_t pid = ::fork();
             if (pid == 0)
                 ::_exit(save());
-            // From the start to a little past the end, where the rename of a replacement is.
-            ::usleep(useconds_t(saveTime * 5 / 4 * round / rounds));
+            // From the start to well past the end, where the rename of a replacement is: a busy
+            // machine (the suite runs in parallel) may take longer than the Save measured.
+            ::usleep(useconds_t(saveTime * 2 * round / rounds));
             ::kill(pid, SIGKILL);
             int status = 0;
             ::waitpid(pid, &status, 0);

@@ -10,6 +10,7 @@
 int main(int argc, char** argv)
 {
     platform::openClosedStandardStreams();
+    platform::failWritesToClosedPipes();
     // Answered before Qt starts: they need no display and open no window.
     if (const char* info = app::infoOptionText(argc > 1 ? argv[1] : nullptr))
         return app::writeInfo(info, stdout, stderr);

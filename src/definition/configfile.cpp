@@ -3,12 +3,14 @@
 
 #include "platform/core/convert.h"
 #include "platform/core/inifile.h"
+#include "platform/core/paths.h"
 
 namespace definition {
 
 QString missingFileText(const QString& path)
 {
-    return QStringLiteral("File ") + path + QStringLiteral(" does not exist.");
+    return QStringLiteral("File ") + platform::shownFileName(path) +
+           QStringLiteral(" does not exist.");
 }
 
 void writeConfig(const QString& path, const ConfigValues& values)

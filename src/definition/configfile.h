@@ -24,7 +24,8 @@ inline const QString AllButtons = QStringLiteral("ALL");
 
 inline const QString TypeErrorText =
     QStringLiteral("Type Of message is incorrect. Never modify the config file manually!");
-QString missingFileText(const QString& path); // "File <path> does not exist."
+// "File <path> does not exist.", the path as it is shown (shownFileName).
+QString missingFileText(const QString& path);
 
 // The five values as they are written.
 struct ConfigValues

@@ -76,6 +76,30 @@ for argument in /cmsg.cfg x/cmsg.cfg; do
   fi
 done
 
+# Names that are not UTF-8 (Latin-1 "\xe9"): the file is opened by the bytes given, the folder
+# of the executable by its own; a name shown has U+FFFD for each such byte.
+latin=$'\xe9' replacement=$'\xef\xbf\xbd'
+printf '[Message1]\nText=named in Latin-1\nType=2\nDelay=FALSE\nButtons=OK\n' >"$WORK/latin$latin.cfg"
+mkdir "$WORK/bin$latin"
+cp "$MIVONEL" "$WORK/bin$latin/mivonel"
+printf '[Message1]\nText=beside the program\nType=2\nDelay=FALSE\nButtons=OK\n' \
+  >"$WORK/bin$latin/msg.cfg"
+for run in "file:$MIVONEL:/c$WORK/latin$latin.cfg" "folder:$WORK/bin$latin/mivonel:/cmsg.cfg"; do
+  IFS=: read -r what program argument <<<"$run"
+  APP_ERR="$WORK/stderr.$RANDOM"
+  "$program" "$argument" 2>"$APP_ERR" &
+  APP_PID=$!
+  pids+=("$APP_PID")
+  if id=$(wait_window Information 10); then
+    expect_exit 0 "a $what named in Latin-1: its message" message_key_to "$id" Return
+  else
+    fail "a $what named in Latin-1: no message; stderr: $(cat "$APP_ERR")"
+    kill "$APP_PID" 2>/dev/null || true
+  fi
+done
+check_error "a missing file named in Latin-1" Error \
+  "mivonel: File $WORK/none$replacement.cfg does not exist." "/c$WORK/none$latin.cfg"
+
 # No buttons: Esc and Enter leave it open, once the program has handled them; only the close box
 # closes it.
 printf '[Message1]\nText=no buttons here\nType=1\nDelay=FALSE\nButtons=\n' >"$WORK/nobuttons.cfg"

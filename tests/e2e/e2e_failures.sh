@@ -60,6 +60,26 @@ else
   fail "all three closed, editor: no editor window"
 fi
 
+# ---- Standard error into a pipe whose reader is gone (`| true`): the line is lost as any failed
+# write, not the program by SIGPIPE; the box appears and the status is the error's.
+(
+  set +e
+  "$MIVONEL" "/c$WORK/none.cfg" 2>&1 | true
+  echo "${PIPESTATUS[0]}" >"$WORK/piped.status"
+) &
+piped=$!
+pids+=("$piped")
+if id=$(wait_window Error 20); then
+  key_to "$id" Return
+  wait_exit "$piped" 10 || true
+  [ "$(cat "$WORK/piped.status" 2>/dev/null)" = 1 ] &&
+    pass "stderr into a closed pipe: 'Error' box, status 1" ||
+    fail "stderr into a closed pipe: status $(cat "$WORK/piped.status" 2>/dev/null)"
+else
+  wait_exit "$piped" 5 || true
+  fail "stderr into a closed pipe: no 'Error' box, status $(cat "$WORK/piped.status" 2>/dev/null)"
+fi
+
 # ---- One stderr line per error; the dialog has the path as it is.
 start_app "/c$WORK/no"$'\n'"such"$'\t'"file.cfg"
 expect_dialog "line break and tab in the path" Error 1

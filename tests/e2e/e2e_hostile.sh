@@ -185,6 +185,10 @@ fifo="$WORK/fifo.cfg"
 mkfifo "$fifo"
 expect_text "FIFO without a writer" "$fifo" Mivonel "Unable to read $fifo: not a regular file." 1
 expect_text "endless device" /dev/zero Mivonel "Unable to read /dev/zero: not a regular file." 1
+# A name that is not UTF-8 (Latin-1 "\xe9") is shown with U+FFFD in the dialog and on stderr.
+mkfifo "$WORK/fifo"$'\xe9'".cfg"
+expect_text "FIFO named in Latin-1" "$WORK/fifo"$'\xe9'".cfg" Mivonel \
+  "Unable to read $WORK/fifo"$'\xef\xbf\xbd'".cfg: not a regular file." 1
 
 sparse="$WORK/sparse.cfg"
 printf '[Message1]\nText=never\nType=2\nDelay=FALSE\nButtons=OK\n' >"$sparse"

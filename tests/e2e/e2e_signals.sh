@@ -60,6 +60,23 @@ for sig in TERM INT HUP; do
   fi
 done
 
+# stderr into a pipe whose reader is gone: the line cannot be written, and the status is still the
+# signal's. (A FIFO held open by this shell until the program has its stderr on it.)
+mkfifo "$WORK/gone"
+exec 7<>"$WORK/gone"
+"$MIVONEL" "/c$WORK/later.cfg" 2>"$WORK/gone" 7>&- &
+APP_PID=$!
+pids+=("$APP_PID")
+exec 7>&-
+if wait_caught "$APP_PID" TERM; then
+  kill -s TERM "$APP_PID"
+  wait_exit "$APP_PID" 10 || true
+  [ "$EXIT_STATUS" = 143 ] && pass "SIGTERM while waiting, stderr into a closed pipe: status 143" ||
+    fail "SIGTERM while waiting, stderr into a closed pipe: status $EXIT_STATUS"
+else
+  fail "SIGTERM while waiting, stderr into a closed pipe: never caught"
+fi
+
 # nohup: the closed terminal's SIGHUP is ignored, so a later SIGTERM is what ends the wait.
 APP_ERR=$WORK/stderr.nohup
 nohup "$MIVONEL" "/c$WORK/later.cfg" </dev/null >"$WORK/nohup.out" 2>"$APP_ERR" &

@@ -11,12 +11,19 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
 #include <optional>
+#include <unistd.h>
+#include <utility>
 
 namespace testsupport {
 
@@ -44,6 +51,63 @@ void pinEnvironment();
 
 QByteArray readAll(const QString& path);
 bool writeAll(const QString& path, const QByteArray& bytes);
+
+// Empties a folder by the bytes of its names when it goes out of scope: QTemporaryDir removes
+// nothing whose name is not UTF-8. Declared after the folder, it goes first.
+class FolderEmptier
+{
+public:
+    explicit FolderEmptier(QByteArray folder) : m_folder(std::move(folder)) {}
+    FolderEmptier(const FolderEmptier&) = delete;
+    FolderEmptier& operator=(const FolderEmptier&) = delete;
+    ~FolderEmptier()
+    {
+        ::nftw(
+            m_folder.constData(),
+            [](const char* path, const struct stat*, int, FTW* at) {
+                if (at->level > 0)
+                    ::remove(path);
+                return 0;
+            },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+
+private:
+    QByteArray m_folder;
+};
+
+// Files by the bytes of their names: the names in a folder, sorted; a file written; a file read.
+inline QList<QByteArray> rawEntries(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline bool writeRaw(const QByteArray& name, const QByteArray& bytes)
+{
+    QFile file;
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) &&
+           file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readRaw(const QByteArray& name)
+{
+    QFile file;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {};
+    return file.readAll();
+}
 
 // For a test object's initMain(): fontconfig, which reads its configuration once as Qt starts,
 // sees only the fonts in folder, none where it is empty.

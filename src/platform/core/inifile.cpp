@@ -3,6 +3,7 @@
 
 #include "endsignals.h"
 #include "errors.h"
+#include "paths.h"
 #include "savefile.h"
 
 #include <QByteArrayView>
@@ -444,11 +445,28 @@ QHash<qsizetype, qint64> fileOffsets(const ini::FileText& text, QList<qsizetype>
     return offsets;
 }
 
+// A file taken byte for byte holds UTF-8 (or old 8-bit text), which has no form for a surrogate
+// that pairs with none: each is written as U+FFFD.
+IniEntries withPairedSurrogates(IniEntries entries)
+{
+    for (auto& entry : entries) {
+        const QString& value = entry.second;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
+                ++i;
+            else if (value[i].isSurrogate())
+                entry.second[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return entries;
+}
+
 // --- Files -----------------------------------------------------------------------------------
 
 [[noreturn]] void refuseRead(const QString& path, const QString& reason)
 {
-    throw ReadError(QStringLiteral("Unable to read ") + path + QStringLiteral(": ") + reason);
+    throw ReadError(QStringLiteral("Unable to read ") + shownFileName(path) + QStringLiteral(": ") +
+                    reason);
 }
 
 QString notRegularReason()
@@ -488,7 +506,7 @@ private:
 QByteArray readFile(const QString& path)
 {
 #ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = fileNameBytes(path);
     struct stat st
     {};
     // Looked at before it is opened: opening a device can already act on it.
@@ -617,21 +635,26 @@ QString decodeValue(const QByteArray& raw, Encoding encoding)
 {
     if (encoding == Encoding::Bytes)
         return decodeValue(raw);
-    QString text = textToUtf16(raw);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            text[i] = QChar::ReplacementCharacter;
-    }
-    return text;
+    return textToUtf16(raw);
 }
 
 QByteArray encodeValue(const QString& value)
 {
-    QByteArray bytes = value.toUtf8();
-    bytes.replace('\r', '^');
-    bytes.replace('\n', '^');
+    // At most three bytes per unit: a pair of units gives four.
+    QByteArray bytes(value.size() * 3, Qt::Uninitialized);
+    char* out = bytes.data();
+    const qsizetype size = value.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t code = value[i].unicode();
+        if (code == u'\r' || code == u'\n') {
+            code = u'^';
+        } else if (value[i].isHighSurrogate() && i + 1 < size && value[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(value[i], value[i + 1]);
+            ++i;
+        }
+        out = putUtf8(out, code);
+    }
+    bytes.truncate(out - bytes.data());
     return bytes;
 }
 
@@ -1009,19 +1032,21 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
     try {
         current = readFile(m_path);
     } catch (const ReadError&) {
-        throw WriteError("Unable to write to " + m_path);
+        throw WriteError("Unable to write to " + shownFileName(m_path));
     }
     const ini::FileText before = ini::fromFileBytes(current);
     ini::FileText text = before;
-    ini::writeEntries(text, section, entries);
+    ini::writeEntries(text, section,
+                      text.encoding == ini::Encoding::Bytes ? withPairedSurrogates(entries)
+                                                            : entries);
     const QByteArray bytes = ini::toFileBytes(text);
     // A file too large to be read again is not written: the old one stays.
     if (bytes.size() > ini::MaxFileSize)
-        throw WriteError("Unable to write to " + m_path);
+        throw WriteError("Unable to write to " + shownFileName(m_path));
     {
         const EndSignalsHeld held;
         if (!saveFile(m_path, bytes, [&] { return ini::inPlacePlan(before, text, section); }))
-            throw WriteError("Unable to write to " + m_path);
+            throw WriteError("Unable to write to " + shownFileName(m_path));
     }
     m_content = std::move(text);
 }

@@ -45,11 +45,12 @@ std::optional<QByteArray> findValue(const QByteArray& content, const QString& se
 
 // Value bytes to text: UTF-8 when valid, else Windows-1252.
 QString decodeValue(const QByteArray& raw);
-// Value bytes of a FileText to text: a UTF-16 file's as it holds them, an unpaired surrogate read
-// as U+FFFD; any other file's as above.
+// Value bytes of a FileText to text: a UTF-16 file's as it holds them, an unpaired surrogate
+// included; any other file's as above.
 QString decodeValue(const QByteArray& raw, Encoding encoding);
 
 // Text to value bytes: UTF-8, with every CR or LF written as "^" so no value can add lines.
+// An unpaired surrogate takes the three bytes that a UTF-16 file's content holds for it.
 QByteArray encodeValue(const QString& value);
 
 // The same in Windows-1252; nullopt where a character has no byte there, or where the bytes would

@@ -18,8 +18,6 @@ bool holdsAsIs(const QString& text)
         case u'\n':
             return false;
         default:
-            if (isBreakMark(text[i].unicode()))
-                return false;
             break;
         }
     }
@@ -48,10 +46,7 @@ QString memoText(const QString& text)
             result += QLatin1String("\r\n");
             break;
         default:
-            if (isBreakMark(c))
-                result += QLatin1String("\r\n");
-            else
-                result += QChar(c);
+            result += QChar(c);
             break;
         }
     }

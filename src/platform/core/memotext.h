@@ -1,5 +1,5 @@
-// Mivonel — the text a multi-line edit holds: its document knows one kind of line break, so every
-// break it is given comes back as CR LF.
+// Mivonel — the text a multi-line edit holds: its line breaks as CR LF, every other character as
+// it was given, also those that its document shows as line breaks.
 #pragma once
 
 #include <QString>
@@ -12,9 +12,9 @@ constexpr bool isBreakMark(char16_t c)
     return c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
 }
 
-// text as a Memo gives it back after setText(text): CR LF, a lone CR or LF, U+2028, U+2029 and
-// the noncharacters U+FDD0 and U+FDD1 (which the text document also takes for breaks) each become
-// CR LF; everything else stays.
+// text as a Memo gives it back after setText(text), before any edit: CR LF, a lone CR or LF each
+// become CR LF; everything else stays, U+2028, U+2029, the noncharacters U+FDD0 and U+FDD1 (which
+// the memo shows as line breaks) and unpaired surrogates included.
 QString memoText(const QString& text);
 
 } // namespace platform

@@ -1,6 +1,8 @@
 // Mivonel — a file written whole.
 #include "savefile.h"
 
+#include "paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -39,10 +41,7 @@ private:
 // stays a link.
 QString finalTarget(const QString& path)
 {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
+    return symLinkChainEnd(path);
 }
 
 bool writeAt(int fd, qint64 offset, QByteArrayView bytes)
@@ -80,7 +79,10 @@ private:
 // Makes the rename itself durable. The file is whole either way, so a failure here is no error.
 void syncFolder(const QByteArray& file)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
+    const qsizetype slash = file.lastIndexOf('/');
+    const QByteArray folder = slash < 0    ? QByteArrayLiteral(".")
+                              : slash == 0 ? QByteArrayLiteral("/")
+                                           : file.left(slash);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -239,7 +241,7 @@ Replaced replace(const QByteArray& target, const Descriptor* existing, const str
 bool saveFile(const QString& path, const QByteArray& bytes,
               const std::function<std::optional<InPlacePlan>()>& inPlace)
 {
-    const QByteArray target = QFile::encodeName(finalTarget(path));
+    const QByteArray target = fileNameBytes(finalTarget(path));
     // Non-blocking, should a FIFO or device have taken the file's place: the open returns at once.
     const int fd = ::open(target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)

@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "platform/core/errors.h"
+#include "platform/core/paths.h"
 #include "style.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QUrl>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -66,7 +68,7 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 Application::Application(int argc, char** argv) : m_title(QStringLiteral("Mivonel"))
 {
     if (argc > 1 && argv[1] != nullptr)
-        m_firstArgument = QString::fromLocal8Bit(argv[1]);
+        m_firstArgument = fileNameFromBytes(argv[1]);
     static char fallbackName[] = "mivonel";
     m_qtArgv[0] = argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName;
     m_app = createApplication(m_qtArgc, m_qtArgv);
@@ -202,6 +204,21 @@ void openClosedStandardStreams()
             close(opened);
         }
     }
+}
+
+namespace {
+
+extern "C" void onBrokenPipe(int) {}
+
+} // namespace
+
+void failWritesToClosedPipes()
+{
+    struct sigaction action = {};
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 void setApplicationCursor(Qt::CursorShape shape)

@@ -30,7 +30,8 @@ public:
     const QString& title() const { return m_title; }
     void setTitle(const QString& title);
 
-    // The first command-line argument as given; empty when there is none (or it is empty).
+    // The first command-line argument as given, its bytes kept as fileNameFromBytes keeps those
+    // of a file name; empty when there is none (or it is empty).
     const QString& firstArgument() const { return m_firstArgument; }
     // The argument the program goes by from now on, as if it had been started with it.
     void setFirstArgument(const QString& argument) { m_firstArgument = argument; }
@@ -93,6 +94,11 @@ inline std::function<void()> guarded(std::function<void()> handler)
 // next file the program opens (the display connection) would take its number and receive what is
 // written to stderr. Runs before anything else opens a file.
 void openClosedStandardStreams();
+
+// From then on a write to a pipe whose reader has gone (stderr into `| head`) fails with EPIPE,
+// as any failed write does, instead of ending the program by SIGPIPE. The signal is caught, not
+// ignored, so a program started from here (the shell's "open") gets it as usual.
+void failWritesToClosedPipes();
 
 // The application-wide cursor (one override at a time) and the shell's "open".
 void setApplicationCursor(Qt::CursorShape shape);

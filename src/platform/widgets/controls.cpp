@@ -342,10 +342,18 @@ Memo::Memo(QWidget* parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // From the first change on, the document is the text (an undo that restores the text as set
+    // included).
+    connect(doc, &QTextDocument::contentsChange, this, [this] {
+        m_holdsSetText = false;
+        m_setText = QString();
+    });
 }
 
 QString Memo::text() const
 {
+    if (m_holdsSetText)
+        return m_setText;
     // The raw text, not toPlainText(), which would also turn no-break spaces into spaces.
     const QString raw = document()->toRawText();
     qsizetype breaks = 0;
@@ -367,6 +375,10 @@ QString Memo::text() const
 void Memo::setText(const QString& text)
 {
     setPlainText(documentText(text));
+    // Only a separator is lost in the document; a text without one is not held twice.
+    m_holdsSetText = std::any_of(text.begin(), text.end(), isSeparator);
+    if (m_holdsSetText)
+        m_setText = memoText(text);
 }
 
 void Memo::insertFromMimeData(const QMimeData* source)

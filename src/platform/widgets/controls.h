@@ -68,14 +68,21 @@ class Memo : public QPlainTextEdit
     Q_OBJECT
 public:
     explicit Memo(QWidget* parent = nullptr);
-    // Every line break as CR LF: those typed, and those set as CR LF, a lone CR or LF, or one of
-    // Unicode's line and paragraph separators, all of which the memo shows as line breaks.
+    // Until the user edits it, the text as it was set (memoText: line breaks as CR LF, every other
+    // character kept). Once edited, what it shows: every line break as CR LF, those typed and those
+    // set as CR LF, a lone CR or LF, or one of Unicode's line and paragraph separators.
     QString text() const;
     void setText(const QString& text);
 
 protected:
     // Pasted and dropped text goes in as setText puts it.
     void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // The text as set, while the document is unchanged since, where it holds a separator: the
+    // document holds each separator as a line break and cannot tell which it was.
+    QString m_setText;
+    bool m_holdsSetText = false;
 };
 
 // A horizontal slider as a Windows trackbar: Left/Up and Page Up toward the minimum, Right/Down

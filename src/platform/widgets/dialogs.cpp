@@ -2,11 +2,13 @@
 #include "dialogs.h"
 
 #include "platform/core/endsignals.h"
+#include "platform/core/paths.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 #include <QSettings>
+#include <QUrl>
 
 namespace platform {
 
@@ -75,6 +77,17 @@ void keepNoDialogSettings()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
+// The file a dialog's answer names, by its bytes. A desktop's own dialog answers with a URL,
+// which keeps every byte of the name; Qt's dialog has already shown an undecodable byte as U+FFFD,
+// which names the file that shows so.
+QString chosenFile(const QUrl& url, const QString& file)
+{
+    if (url.isLocalFile() && url.host().isEmpty())
+        return fileNameFromDialog(fileNameFromBytes(
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
+    return fileNameFromDialog(file);
+}
+
 std::optional<QString> runFileDialog(const FileDialogOptions& options, QFileDialog::AcceptMode mode)
 {
     keepNoDialogSettings();
@@ -90,7 +103,7 @@ std::optional<QString> runFileDialog(const FileDialogOptions& options, QFileDial
     dialog.selectFile(options.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return chosenFile(dialog.selectedUrls().value(0), dialog.selectedFiles().constFirst());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "accessibility.h"
 #include "placement.h"
 #include "platform/core/clock.h"
+#include "platform/core/memotext.h"
 #include "style.h"
 #include "textlayout.h"
 
@@ -36,10 +37,11 @@ MessageTextLayout::MessageTextLayout(const QString& text, const QFont& font, int
                                      int maxHeight)
     : m_font(font)
 {
-    // Line feeds start new lines within the one paragraph; CR shows as a blank.
+    // Line feeds, and what the memo shows as line breaks, start new lines within the one
+    // paragraph; CR shows as a blank.
     QString shown = displayedText(text, &m_underlined);
     for (QChar& c : shown) {
-        if (c == u'\n')
+        if (c == u'\n' || isBreakMark(c.unicode()))
             c = QChar(QChar::LineSeparator);
         else if (c == u'\r')
             c = u' ';
@@ -104,133 +106,6 @@ constexpr int kButtonCount = 11;
 // How long a window manager may take to give a new window the focus before it counts as refused.
 constexpr int kFocusWaitMs = 500;
 
-// Layout treats CR as a space, so it belongs to the blanks.
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r';
-}
-
-bool takesWidth(QChar c)
-{
-    if (c.isLowSurrogate())
-        return false;
-    switch (c.category()) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Format:
-    case QChar::Other_Control:
-        return false;
-    default:
-        return true;
-    }
-}
-
-// How much text can reach the screen, in characters of the font's narrowest advance.
-struct CutLimits
-{
-    qsizetype maxLines;  // lines that fit the text area's height, a partly visible one included
-    qsizetype wrapChars; // more than a line can hold
-};
-
-// Keeps of one line (no LF) what can show in a number of visual lines, measured in units: a
-// character that takes width is one unit, a run of blanks is one. No visual line holds more than
-// unitsPerLine(): at most wrapChars characters and the blanks between them, then blanks that
-// hang past its end. A word too long for a line is broken inside it, so nothing runs past the
-// text area's edge.
-class LineCut
-{
-public:
-    LineCut(QString& out, const CutLimits& limits, qsizetype visualLines)
-        : m_out(out), m_limits(limits), m_unitBudget(visualLines * unitsPerLine(limits)),
-          m_rawBudget(8 * m_unitBudget)
-    {}
-
-    static qsizetype unitsPerLine(const CutLimits& limits) { return limits.wrapChars + 2; }
-
-    // Appends what is kept of line; returns the units it took.
-    qsizetype run(QStringView line)
-    {
-        qsizetype i = 0;
-        while (i < line.size() && !full()) {
-            if (isBlank(line[i]))
-                blanks(line, i);
-            else
-                i += word(line.sliced(i));
-        }
-        return m_units;
-    }
-
-    // The budget ran out: the line may have been cut short.
-    bool full() const { return m_units >= m_unitBudget || m_raw >= m_rawBudget; }
-
-private:
-    // Blanks wider than a line wrap the same whatever their number: keep enough of them. Even a
-    // run of tabs this long is wider, since every tab after the first ends a whole stop further.
-    // (Qt also breaks a run of more than 4096 blanks into lines of blanks; shortened, the run no
-    // longer does, and what follows it shows sooner.)
-    void blanks(QStringView line, qsizetype& i)
-    {
-        qsizetype end = i;
-        while (end < line.size() && isBlank(line[end]))
-            ++end;
-        const qsizetype keep = std::min(end - i, 2 * m_limits.wrapChars + 2);
-        m_out.append(line.sliced(i, keep));
-        m_units += 1;
-        m_raw += keep;
-        m_escaped = false;
-        i = end;
-    }
-
-    // Appends the word that text starts with, as far as the budgets last; returns the characters
-    // taken. An "&" is no unit: it only marks the next character.
-    qsizetype word(QStringView text)
-    {
-        qsizetype n = 0;
-        for (; n < text.size() && !isBlank(text[n]) && !full(); ++n) {
-            const QChar c = text[n];
-            const bool marker = !m_escaped && c == u'&';
-            m_escaped = marker;
-            m_units += (!marker && takesWidth(c)) ? 1 : 0;
-            ++m_raw;
-        }
-        m_out.append(text.first(n));
-        return n;
-    }
-
-    QString& m_out;
-    const CutLimits m_limits;
-    const qsizetype m_unitBudget;
-    const qsizetype m_rawBudget;
-    qsizetype m_units = 0;
-    qsizetype m_raw = 0;
-    bool m_escaped = false;
-};
-
-// The part of text that can be visible: the first lines that fit, each cut where it can no longer
-// show. Laid out, it gives the same picture in the text area as the whole text.
-QString visiblePart(const QString& text, const CutLimits& limits)
-{
-    const qsizetype perLine = LineCut::unitsPerLine(limits);
-    QString out;
-    qsizetype linesLeft = limits.maxLines;
-    qsizetype pos = 0;
-    while (true) {
-        const qsizetype lf = text.indexOf(u'\n', pos);
-        const qsizetype lineEnd = lf < 0 ? text.size() : lf;
-        LineCut cut(out, limits, linesLeft);
-        const qsizetype units = cut.run(QStringView(text).sliced(pos, lineEnd - pos));
-        linesLeft -= std::max<qsizetype>(1, (units + perLine - 1) / perLine);
-        // A line cut short still ends in a break, so that its trailing blanks hang as they do
-        // where the text goes on; at the end of the text they would widen it.
-        if (lf >= 0 || cut.full())
-            out.append(u'\n');
-        if (lf < 0 || linesLeft <= 0)
-            break;
-        pos = lf + 1;
-    }
-    return out;
-}
-
 // What a screen reader gets of the text as displayed: each line break one line feed, and a CR
 // that stands alone a space, as it shows as a blank.
 QString readableText(const QString& displayed)
@@ -284,14 +159,7 @@ private:
 
     void relayout()
     {
-        const QFontMetrics fm = fontMetrics();
-        int narrowest = fm.horizontalAdvance(QChar(u' '));
-        for (char16_t c = 0x21; c < 0x7F; ++c)
-            narrowest = std::min(narrowest, fm.horizontalAdvance(QChar(c)));
-        narrowest = std::max(1, narrowest);
-        const CutLimits limits{m_maxSize.height() / std::max(1, fm.lineSpacing()) + 2,
-                               wrapWidth() / narrowest + 1};
-        m_shown = visiblePart(m_text, limits);
+        m_shown = visiblePart(m_text, font(), wrapWidth(), m_maxSize.height());
         provideGlyphs(font(), m_shown);
         // Lines below the area could differ from the whole text's: the cut shortens the last
         // word kept, which may then fit a line the whole word did not.

@@ -22,8 +22,9 @@ namespace platform {
 
 // A message text laid out as the dialog shows it: lines no wider than width, wrapped at word
 // boundaries and inside a word wider than a line, so that every character shows; tabs expanded;
-// LF, and CR LF, starting a new line; an "&" marking the next character, drawn underlined. No
-// line is laid out below maxHeight.
+// LF, CR LF, and what the memo shows as a line break (U+2028, U+2029, U+FDD0, U+FDD1) starting a
+// new line; an "&" marking the next character, drawn underlined. No line is laid out below
+// maxHeight.
 class MessageTextLayout
 {
 public:
