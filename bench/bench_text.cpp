@@ -96,24 +96,22 @@ int runLoad(char* program, qsizetype size)
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         cpu = cpuSeconds() - cpu0;
     };
-    // Lines of 63 characters, as a long message has them; the file is written before the
-    // editor starts, so that only the load itself is counted.
+    // Lines of 63 characters, as a long message has them. The file is written in pieces, before
+    // the editor starts: a big block freed by the bench would change how the C library places the
+    // load's own (its threshold for mapping a block moves up to the largest one freed).
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.cfg"));
     const QByteArray line = "The quick brown fox jumps over the lazy dog, again and again: 0^";
-    qsizetype lineCount = 0;
+    const qsizetype lineCount = size / line.size();
     {
-        QByteArray text;
-        text.reserve(size);
-        while (text.size() + line.size() <= size) {
-            text += line;
-            ++lineCount;
-        }
-        text += QByteArray(size - text.size(), 'x');
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write("[Message1]\r\nText=" + text +
-                       "\r\nType=2\r\nDelay=TRUE\r\nTime=30\r\nButtons=OK\r\n") < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write("[Message1]\r\nText=") < 0)
+            return 1;
+        for (qsizetype i = 0; i < lineCount; ++i)
+            if (file.write(line) < 0)
+                return 1;
+        if (file.write(QByteArray(size - lineCount * line.size(), 'x')) < 0 ||
+            file.write("\r\nType=2\r\nDelay=TRUE\r\nTime=30\r\nButtons=OK\r\n") < 0)
             return 1;
     }
     TfrmMain form;

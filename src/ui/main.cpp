@@ -290,13 +290,13 @@ definition::EditorState TfrmMain::editorState()
     return state;
 }
 
-void TfrmMain::showState(const EditorState& state)
+void TfrmMain::showState(EditorState state)
 {
     auto* u = ui();
     // In the order of a load; each change runs its control's reaction, which the value already
     // reflects, so the controls end up holding exactly the value.
     if (u->Memo1->text() != state.text)
-        u->Memo1->setText(state.text);
+        u->Memo1->setText(std::move(state.text));
     u->chkMessage->setChecked(state.messageEnabled);
 
     QRadioButton* const kinds[] = {u->rbtnError, u->rbtnWarning, u->rbtnInformational,
@@ -329,12 +329,12 @@ definition::EditorState TfrmMain::currentState()
     return FCommandLineMode ? FDefinition : editorState();
 }
 
-void TfrmMain::setCurrentState(const EditorState& state)
+void TfrmMain::setCurrentState(EditorState state)
 {
     if (FCommandLineMode)
-        FDefinition = state;
+        FDefinition = std::move(state);
     else
-        showState(state);
+        showState(std::move(state));
 }
 
 int TfrmMain::MessageTypeCode()
@@ -363,15 +363,15 @@ void TfrmMain::LoadConfig(bool startTimer)
     EditorState state = currentState();
     DialogButtonSet buttons = FDialogButtons;
     bool typeError = false;
-    definition::loadConfig(platform::IniFile(FConfigFileName), state, buttons,
-                           platform::TimeFormat::current(), [&] {
-                               typeError = true;
-                               reportError(TypeErrorText, FCommandLineMode);
-                           });
+    definition::loadConfig(FConfigFileName, state, buttons, platform::TimeFormat::current(), [&] {
+        typeError = true;
+        reportError(TypeErrorText, FCommandLineMode);
+    });
     if (typeError && !FCommandLineMode)
         return;
     FDialogButtons = buttons;
-    setCurrentState(state);
+    // Moved: a big text is then held once by the memo, not also by this copy.
+    setCurrentState(std::move(state));
     if (startTimer)
         Timer2->setEnabled(true);
 }

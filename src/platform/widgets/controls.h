@@ -71,7 +71,7 @@ public:
     // Every line break as CR LF: those typed, and those set as CR LF, a lone CR or LF, or one of
     // Unicode's line and paragraph separators, all of which the memo shows as line breaks.
     QString text() const;
-    void setText(const QString& text);
+    void setText(QString text);
 
 protected:
     // Pasted and dropped text goes in as setText puts it.
