@@ -14,18 +14,24 @@
 //   dialog-zero-width N  the message dialog of N zero-width spaces, then " END"
 //   dialog-marks N  the message dialog of a letter under N combining accents, then " END"
 //   dialog-stacks N the message dialog of N combining accents, 2,000 to a letter, then " END"
-// The time runs from the text's arrival to the last paint; building the text itself is not
-// counted, its memory is. check is the size of the text taken back (memo; it must be the whole
+//   load N          a config file whose Text is N bytes of lines of words joined by carets, loaded
+//                   into the shown editor as its Load command does, laid out and painted
+// The time runs from the text's arrival (load: from the start of the load) to the last paint;
+// building the text itself is not counted, its memory is. check is the size of the text taken back (memo; it must be the whole
 // text) or of the part that the dialog shows (which must show " END" where the text has it).
 #include "cputime.h"
 #include "definition/codes.h"
+#include "platform/widgets/application.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messagedialog.h"
+#include "ui/main.h"
+#include "ui_main.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -75,10 +81,70 @@ struct MemoWindow
     }
 };
 
+// The editor as the program starts it, with no command-line argument, loading a config file of a
+// Text of size bytes.
+int runLoad(char* program, qsizetype size)
+{
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    platform::Application app(argc, argv);
+    qsizetype check = 0;
+    double wall = 0.0;
+    double cpu = 0.0;
+    double before = 0.0;
+    const auto measure = [&](auto&& work) {
+        before = currentRssMiB();
+        const double cpu0 = cpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        work();
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        cpu = cpuSeconds() - cpu0;
+    };
+    // Lines of 63 characters, as a long message has them. The file is written in pieces, before
+    // the editor starts: a big block freed by the bench would change how the C library places the
+    // load's own (its threshold for mapping a block moves up to the largest one freed).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.cfg"));
+    const QByteArray line = "The quick brown fox jumps over the lazy dog, again and again: 0^";
+    const qsizetype lineCount = size / line.size();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("[Message1]\r\nText=") < 0)
+            return 1;
+        for (qsizetype i = 0; i < lineCount; ++i)
+            if (file.write(line) < 0)
+                return 1;
+        if (file.write(QByteArray(size - lineCount * line.size(), 'x')) < 0 ||
+            file.write("\r\nType=2\r\nDelay=TRUE\r\nTime=30\r\nButtons=OK\r\n") < 0)
+            return 1;
+    }
+    TfrmMain form;
+    form.FormShow();
+    form.show();
+    settle(form);
+    measure([&] {
+        form.FConfigFileName = path;
+        form.LoadConfig(false);
+        settle(form);
+    });
+    // Taken back after the peak is read: the copy it makes is no part of the load.
+    const double peak = peakRssMiB();
+    check = form.ui()->Memo1->text().size();
+    const qsizetype expected = size + lineCount;
+    if (check != expected) {
+        std::fprintf(stderr, "bench_text: the memo holds %lld characters, not %lld\n",
+                     static_cast<long long>(check), static_cast<long long>(expected));
+        return 1;
+    }
+    std::printf("load %lld %.3f %.3f %.1f %.1f %lld\n", static_cast<long long>(size), wall, cpu,
+                peak, before, static_cast<long long>(check));
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: bench_text memo-lines|memo-paste-lines|memo-word|dialog-lines|"
-                         "dialog-word|dialog-zero-width|dialog-marks|dialog-stacks N\n");
+                         "dialog-word|dialog-zero-width|dialog-marks|dialog-stacks|load N\n");
     return 2;
 }
 
@@ -93,6 +159,8 @@ int main(int argc, char** argv)
     if (size <= 0)
         return usage();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (kind == "load")
+        return runLoad(argv[0], size);
     QApplication app(argc, argv);
 
     const bool lines = kind.endsWith("-lines");

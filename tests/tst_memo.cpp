@@ -110,6 +110,15 @@ private Q_SLOTS:
             << QString(9000, u'y') + QStringLiteral("\r\n").repeated(5000)
             << QString(9000, u'y') + QStringLiteral("\r\n").repeated(5000);
         QTest::newRow("a word of a megabyte") << QString(1 << 20, u'w') << QString(1 << 20, u'w');
+        QTest::newRow("lines of words beyond a megabyte")
+            << QStringLiteral("Line of the message\r\n").repeated(60'000)
+            << QStringLiteral("Line of the message\r\n").repeated(60'000);
+        QTest::newRow("surrogate pairs beyond a megabyte, after an odd start")
+            << QStringLiteral("x") + QStringLiteral("\U0001F600").repeated(600'000)
+            << QStringLiteral("x") + QStringLiteral("\U0001F600").repeated(600'000);
+        QTest::newRow("lone CR and LF beyond a megabyte")
+            << QStringLiteral("ab\rcd\n").repeated(200'000)
+            << QStringLiteral("ab\r\ncd\r\n").repeated(200'000);
     }
     void keepsTheText()
     {
@@ -316,6 +325,57 @@ private Q_SLOTS:
         memoBar->setValue(memoBar->maximum() / 2);
         stockBar->setValue(stockBar->maximum() / 2);
         QCOMPARE(shownLines(memo), shownLines(stock));
+    }
+
+    // A big text goes into the document in parts; the memo then stands as a plain editor stands
+    // after setPlainText: at the start, in view of the first lines, with nothing to undo.
+    void bigTextStandsAsAfterSetPlainText_data()
+    {
+        QTest::addColumn<bool>("setBeforeShow");
+        QTest::newRow("set into the shown memo") << false;
+        QTest::newRow("set before it is shown") << true;
+    }
+    void bigTextStandsAsAfterSetPlainText()
+    {
+        QFETCH(bool, setBeforeShow);
+        QString text;
+        for (int i = 0; i < 110'000; ++i)
+            text += QStringLiteral("line %1\r\n").arg(i);
+        QString plain = text;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        Memo memo;
+        memo.resize(kMemoSize);
+        QPlainTextEdit stock;
+        likeTheMemo(stock);
+        const auto set = [&] {
+            memo.setText(text);
+            stock.setPlainText(plain);
+        };
+        if (setBeforeShow)
+            set();
+        memo.show();
+        stock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        QVERIFY(QTest::qWaitForWindowExposed(&stock));
+        if (!setBeforeShow) {
+            // Something typed before, which the new text leaves nothing to undo of.
+            memo.setFocus();
+            QTest::keyClicks(&memo, "typed");
+            QVERIFY(memo.document()->isUndoAvailable());
+            set();
+        }
+        QCOMPARE(memo.text(), text);
+        QCOMPARE(memo.textCursor().position(), 0);
+        QVERIFY(!memo.document()->isUndoAvailable());
+        QVERIFY(!memo.document()->isModified());
+        QScrollBar* memoBar = memo.verticalScrollBar();
+        QScrollBar* stockBar = stock.verticalScrollBar();
+        QTRY_COMPARE(memoBar->maximum(), stockBar->maximum());
+        QCOMPARE(memoBar->value(), 0);
+        QCOMPARE(shownLines(memo), shownLines(stock));
+        memo.setFocus();
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo.text(), text);
     }
 
     // Pasted text goes in where the cursor is, its line breaks as setText takes them.

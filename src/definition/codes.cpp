@@ -60,6 +60,28 @@ QString lineBreaksToCarets(const QString& text)
     return result;
 }
 
+QString caretsToLineBreaks(QString&& text)
+{
+    const qsizetype carets = text.count(u'^');
+    if (carets == 0)
+        return std::move(text);
+    // Spread from the end within the text's own buffer, grown in place, so that a big text is
+    // not held twice.
+    const qsizetype size = text.size();
+    text.resize(size + carets);
+    QChar* const buffer = text.data();
+    qsizetype to = size + carets;
+    for (qsizetype from = size; from-- > 0;) {
+        if (buffer[from] == u'^') {
+            buffer[--to] = u'\n';
+            buffer[--to] = u'\r';
+        } else {
+            buffer[--to] = buffer[from];
+        }
+    }
+    return std::move(text);
+}
+
 QString caretsToLineBreaks(const QString& text)
 {
     const qsizetype carets = text.count(u'^');

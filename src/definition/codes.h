@@ -50,5 +50,6 @@ bool anyKeyword(const QString& value);
 // Every CR LF pair becomes "^" (a lone CR or LF stays); every "^" becomes CR LF.
 QString lineBreaksToCarets(const QString& text);
 QString caretsToLineBreaks(const QString& text);
+QString caretsToLineBreaks(QString&& text);
 
 } // namespace definition

@@ -5,6 +5,8 @@
 #include "platform/core/inifile.h"
 #include "platform/core/memotext.h"
 
+#include <optional>
+
 namespace definition {
 
 using platform::DialogButtonSet;
@@ -118,21 +120,36 @@ void applyButtonsText(EditorState& state, DialogButtonSet& dialogButtons, const 
         selectButtonMode(state, ButtonMode::Display);
 }
 
-void loadConfig(const platform::IniFile& file, EditorState& state, DialogButtonSet& dialogButtons,
+void loadConfig(const QString& path, EditorState& state, DialogButtonSet& dialogButtons,
                 const platform::TimeFormat& format, const std::function<void()>& typeError)
 {
-    state.text = platform::memoText(caretsToLineBreaks(file.readString(Section, key::Text, {})));
+    // Every value is taken before any is applied, so that the file's bytes are gone before the
+    // Text, which can be most of them, is turned into the memo's text.
+    QString text;
+    QString type;
+    QString delay;
+    QString time;
+    std::optional<QString> buttons;
+    {
+        const platform::IniFile file(path);
+        text = file.readString(Section, key::Text, {});
+        type = file.readString(Section, key::Type, {});
+        delay = file.readString(Section, key::Delay, DelayTrue);
+        time = file.readString(Section, key::Time, {});
+        buttons = file.readValue(Section, key::Buttons);
+    }
+
+    state.text = platform::memoText(caretsToLineBreaks(std::move(text)));
     if (state.text.isEmpty())
         state.messageEnabled = false;
 
-    selectMessageType(state, typeCodeFromText(file.readString(Section, key::Type, {})), typeError);
+    selectMessageType(state, typeCodeFromText(type), typeError);
 
-    if (file.readString(Section, key::Delay, DelayTrue) != DelayTrue) {
+    if (delay != DelayTrue) {
         state.delayMode = DelayMode::Minutes;
         state.minutesLabel = QStringLiteral("0 minutes");
         setMinutes(state, 0);
     } else {
-        const QString time = file.readString(Section, key::Time, {});
         if (isTimeOfDay(time, format)) {
             state.delayMode = DelayMode::Time;
             const platform::DateTimeValue timeOfDay = platform::strToTime(time, format);
@@ -144,8 +161,7 @@ void loadConfig(const platform::IniFile& file, EditorState& state, DialogButtonS
         }
     }
 
-    applyButtonsText(state, dialogButtons,
-                     file.readString(Section, key::Buttons, buttonsText(state)));
+    applyButtonsText(state, dialogButtons, buttons ? *buttons : buttonsText(state));
 }
 
 namespace {

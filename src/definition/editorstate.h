@@ -12,10 +12,6 @@
 #include <array>
 #include <functional>
 
-namespace platform {
-class IniFile;
-}
-
 namespace definition {
 
 enum class ButtonMode { None, Display, All }; // rbtnNoButtons, rbtnDisplayButtons, rbtnShowAll
@@ -65,13 +61,12 @@ void selectMessageType(EditorState& state, int code, const std::function<void()>
 void applyButtonsText(EditorState& state, platform::DialogButtonSet& dialogButtons,
                       const QString& value);
 
-// Applies a config file to state in the order of a load: Text, Type, Delay, Time, Buttons.
-// typeError runs for a missing or unreadable Type and the load goes on. A Time that cannot be read
-// throws platform::ConvertError there (the Buttons key is then not read); a file that cannot be
-// read throws platform::ReadError before anything changes.
-void loadConfig(const platform::IniFile& file, EditorState& state,
-                platform::DialogButtonSet& dialogButtons, const platform::TimeFormat& format,
-                const std::function<void()>& typeError);
+// Applies the config file at path to state in the order of a load: Text, Type, Delay, Time,
+// Buttons. typeError runs for a missing or unreadable Type and the load goes on. A Time that cannot
+// be read throws platform::ConvertError there (the Buttons key then counts for nothing); a file
+// that cannot be read throws platform::ReadError before anything changes.
+void loadConfig(const QString& path, EditorState& state, platform::DialogButtonSet& dialogButtons,
+                const platform::TimeFormat& format, const std::function<void()>& typeError);
 
 // The parameters of the next dialog.
 struct DisplaySettings

@@ -363,11 +363,10 @@ void TfrmMain::LoadConfig(bool startTimer)
     EditorState state = currentState();
     DialogButtonSet buttons = FDialogButtons;
     bool typeError = false;
-    definition::loadConfig(platform::IniFile(FConfigFileName), state, buttons,
-                           platform::TimeFormat::current(), [&] {
-                               typeError = true;
-                               reportError(TypeErrorText, FCommandLineMode);
-                           });
+    definition::loadConfig(FConfigFileName, state, buttons, platform::TimeFormat::current(), [&] {
+        typeError = true;
+        reportError(TypeErrorText, FCommandLineMode);
+    });
     if (typeError && !FCommandLineMode)
         return;
     FDialogButtons = buttons;

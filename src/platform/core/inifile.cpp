@@ -597,8 +597,11 @@ QByteArray toFileBytes(const FileText& text)
     return utf16Bytes(textToUtf16(text.content), text.encoding == Encoding::Utf16BE) + text.oddByte;
 }
 
-std::optional<QByteArray> findValue(const QByteArray& content, const QString& section,
-                                    const QString& key)
+namespace {
+
+// Where the value stands in content.
+std::optional<QByteArrayView> findValueIn(const QByteArray& content, const QString& section,
+                                          const QString& key)
 {
     const NameMatcher sectionMatcher(section);
     const NameMatcher keyMatcher(key);
@@ -616,9 +619,20 @@ std::optional<QByteArray> findValue(const QByteArray& content, const QString& se
         if (parsed.kind == Parsed::Section)
             return std::nullopt; // only the first section of that name counts
         if (parsed.kind == Parsed::Key && keyMatcher.matches(parsed.name))
-            return parsed.value.toByteArray();
+            return parsed.value;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QByteArray> findValue(const QByteArray& content, const QString& section,
+                                    const QString& key)
+{
+    const std::optional<QByteArrayView> value = findValueIn(content, section, key);
+    if (!value)
+        return std::nullopt;
+    return value->toByteArray();
 }
 
 QString decodeValue(const QByteArray& raw)
@@ -1006,10 +1020,11 @@ const ini::FileText& IniFile::content() const
 std::optional<QString> IniFile::readValue(const QString& section, const QString& key) const
 {
     const ini::FileText& text = content();
-    const std::optional<QByteArray> raw = ini::findValue(text.content, section, key);
+    const std::optional<QByteArrayView> raw = ini::findValueIn(text.content, section, key);
     if (!raw)
         return std::nullopt;
-    return ini::decodeValue(*raw, text.encoding);
+    // Decoded where the file's text holds it, not from a copy: a value can be most of the file.
+    return ini::decodeValue(QByteArray::fromRawData(raw->data(), raw->size()), text.encoding);
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const

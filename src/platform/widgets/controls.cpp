@@ -286,34 +286,41 @@ constexpr qsizetype kLinesOnTheirOwn = 4096;
 constexpr int kLinesPerBlock = 64;
 constexpr qsizetype kCharactersPerBlock = 4096;
 
+// A text set beyond this many characters goes into the document in parts of kSetPart.
+constexpr qsizetype kSetWhole = qsizetype(1) << 20;
+constexpr qsizetype kSetPart = qsizetype(1) << 16;
+
 // The text as the document takes it, in one pass (QString::replace takes time in the square of
 // the number of matches): LF for a line break that starts a block, a line separator for one
-// within a block.
-QString documentText(const QString& text)
+// within a block. Made in the text's own buffer, which it never outgrows, so that a big text
+// is not held twice.
+QString documentText(QString text)
 {
-    const auto breakAt = [&text](qsizetype i) {
-        const QChar c = text[i];
+    const qsizetype size = text.size();
+    QChar* const buffer = text.data();
+    const auto breakAt = [buffer, size](qsizetype i) {
+        const QChar c = buffer[i];
         if (c == u'\r')
-            return i + 1 == text.size() || text[i + 1] != u'\n';
+            return i + 1 == size || buffer[i + 1] != u'\n';
         return c == u'\n' || isSeparator(c);
     };
     qsizetype breaks = 0;
     qsizetype pairs = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < size; ++i) {
         breaks += breakAt(i) ? 1 : 0;
-        pairs += text[i] == u'\r' && !breakAt(i) ? 1 : 0;
+        pairs += buffer[i] == u'\r' && !breakAt(i) ? 1 : 0;
     }
     const bool shared = breaks > kLinesOnTheirOwn;
 
-    QString out(text.size() - pairs, Qt::Uninitialized);
-    QChar* next = out.data();
+    // Only what was read already is written over: next never passes i.
+    QChar* next = buffer;
     int lines = 0;
     qsizetype characters = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < size; ++i) {
         if (!breakAt(i)) {
             // The CR of a CR LF pair is dropped: the LF that follows is the break.
-            if (text[i] != u'\r') {
-                *next++ = text[i];
+            if (buffer[i] != u'\r') {
+                *next++ = buffer[i];
                 ++characters;
             }
             continue;
@@ -326,7 +333,8 @@ QString documentText(const QString& text)
             characters = 0;
         }
     }
-    return out;
+    text.truncate(size - pairs);
+    return text;
 }
 
 } // namespace
@@ -372,13 +380,56 @@ QString Memo::text() const
     return result;
 }
 
-void Memo::setText(const QString& text)
+void Memo::setText(QString text)
 {
-    setPlainText(documentText(text));
-    // Only a separator is lost in the document; a text without one is not held twice.
-    m_holdsSetText = std::any_of(text.begin(), text.end(), isSeparator);
-    if (m_holdsSetText)
-        m_setText = memoText(text);
+    // Only a separator is lost in the document; a text without one is not held twice. Taken
+    // before the document changes, and kept once it holds the text.
+    const bool holds = std::any_of(text.begin(), text.end(), isSeparator);
+    QString held = holds ? memoText(text) : QString();
+    setDocumentText(documentText(std::move(text)));
+    m_holdsSetText = holds;
+    m_setText = std::move(held);
+}
+
+void Memo::setDocumentText(QString text)
+{
+    // setPlainText copies the text into the document, which would hold a big text twice. Such a
+    // text goes in by parts from its end instead, each part cut off the text once the document
+    // holds it, which gives its memory back: the last part is set as setPlainText sets a text,
+    // the others are put in front of it as one change that cannot be undone.
+    if (text.size() <= kSetWhole) {
+        setPlainText(text);
+        return;
+    }
+    const auto partStart = [&text] {
+        qsizetype cut = std::max<qsizetype>(0, text.size() - kSetPart);
+        if (cut > 0 && text[cut].isLowSurrogate())
+            --cut;
+        return cut;
+    };
+    const auto cutAt = [&text](qsizetype cut) {
+        text.truncate(cut);
+        text.squeeze();
+    };
+    qsizetype cut = partStart();
+    setPlainText(text.sliced(cut));
+    cutAt(cut);
+    QTextDocument* doc = document();
+    const bool undoRedo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor start(doc);
+    start.beginEditBlock();
+    while (!text.isEmpty()) {
+        cut = partStart();
+        start.setPosition(0);
+        start.insertText(QString::fromRawData(text.constData() + cut, text.size() - cut));
+        cutAt(cut);
+    }
+    start.endEditBlock();
+    doc->setUndoRedoEnabled(undoRedo);
+    doc->setModified(false);
+    // Text put in front moved the view's cursor behind it.
+    moveCursor(QTextCursor::Start);
 }
 
 void Memo::insertFromMimeData(const QMimeData* source)

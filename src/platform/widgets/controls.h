@@ -72,13 +72,16 @@ public:
     // character kept). Once edited, what it shows: every line break as CR LF, those typed and those
     // set as CR LF, a lone CR or LF, or one of Unicode's line and paragraph separators.
     QString text() const;
-    void setText(const QString& text);
+    void setText(QString text);
 
 protected:
     // Pasted and dropped text goes in as setText puts it.
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // Puts a text in the document's form into the document.
+    void setDocumentText(QString text);
+
     // The text as set, while the document is unchanged since, where it holds a separator: the
     // document holds each separator as a line break and cannot tell which it was.
     QString m_setText;
