@@ -81,7 +81,7 @@ public:
 
     // The definition as the controls hold it, and shown through them with their reactions.
     definition::EditorState editorState();
-    void showState(const definition::EditorState& state);
+    void showState(definition::EditorState state);
 
 private:
     void buildControls();
@@ -89,7 +89,7 @@ private:
     void reportError(const QString& text, bool endProgram);
     // The definition where this mode holds it: the value from the command line, else the controls.
     definition::EditorState currentState();
-    void setCurrentState(const definition::EditorState& state);
+    void setCurrentState(definition::EditorState state);
     std::array<QCheckBox*, 9> buttonChecks() const; // in the table order of the choices
     void prepareMessage();
 
