@@ -19,7 +19,7 @@
 // text) or of the part that the dialog shows (which must show " END" where the text has it).
 #include "cputime.h"
 #include "definition/codes.h"
-#include "platform/widgets/controls.h"
+#include "platform/widgets/memo.h"
 #include "platform/widgets/messagedialog.h"
 
 #include <QApplication>
