@@ -17,12 +17,14 @@
 //   load N          a config file whose Text is N bytes of lines of words joined by carets, loaded
 //                   into the shown editor as its Load command does, laid out and painted
 // The time runs from the text's arrival (load: from the start of the load) to the last paint;
-// building the text itself is not counted, its memory is. check is the size of the text taken back (memo; it must be the whole
-// text) or of the part that the dialog shows (which must show " END" where the text has it).
+// building the text itself is not counted, its memory is. check is the size of the text taken back
+// (memo; it must be the whole text) or of the part that the dialog shows (which must show " END"
+// where the text has it).
 #include "cputime.h"
 #include "definition/codes.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/memo.h"
 #include "platform/widgets/messagedialog.h"
 #include "ui/main.h"
 #include "ui_main.h"

@@ -142,11 +142,14 @@ for _, _, items in menu:
         lines.append('  </action>')
 lines.append(' </widget>')
 lines.append(' <customwidgets>')
-for cls, base in [("platform::Form", "QMainWindow"), ("platform::Memo", "QPlainTextEdit"),
-                  ("platform::Edit", "QLineEdit"), ("platform::TrackBar", "QSlider"),
-                  ("platform::TimePicker", "QTimeEdit"), ("platform::AutoSizeLabel", "QLabel")]:
+for cls, base, header in [("platform::Form", "QMainWindow", "controls.h"),
+                          ("platform::Memo", "QPlainTextEdit", "memo.h"),
+                          ("platform::Edit", "QLineEdit", "controls.h"),
+                          ("platform::TrackBar", "QSlider", "controls.h"),
+                          ("platform::TimePicker", "QTimeEdit", "controls.h"),
+                          ("platform::AutoSizeLabel", "QLabel", "controls.h")]:
     lines.append(f'  <customwidget><class>{cls}</class><extends>{base}</extends>'
-                 f'<header>platform/widgets/controls.h</header>' + ('<container>1</container>' if cls == "platform::Form" else '') + '</customwidget>')
+                 f'<header>platform/widgets/{header}</header>' + ('<container>1</container>' if cls == "platform::Form" else '') + '</customwidget>')
 lines.append(' </customwidgets>')
 lines.append(' <tabstops>')
 for t in tab_order:

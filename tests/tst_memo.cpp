@@ -1,7 +1,7 @@
 // Mivonel — the memo: its text with CR LF line breaks, kept exactly at any size, and its lines
 // wrapped as a plain Qt editor wraps them.
 #include "platform/core/memotext.h"
-#include "platform/widgets/controls.h"
+#include "platform/widgets/memo.h"
 #include "testsupport.h"
 
 #include <QApplication>
