@@ -28,10 +28,7 @@ QString extractFilePath(const QString& path, PathRules rules)
     return path.left(last + 1);
 }
 
-namespace {
-
-// The length of the valid UTF-8 sequence at i, 0 when none starts there.
-qsizetype utf8Length(QByteArrayView bytes, qsizetype i)
+qsizetype utf8SequenceLength(QByteArrayView bytes, qsizetype i)
 {
     const auto at = [&bytes](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char lead = at(i);
@@ -67,6 +64,8 @@ qsizetype utf8Length(QByteArrayView bytes, qsizetype i)
     return length;
 }
 
+namespace {
+
 constexpr char16_t EscapedByte = 0xDC00;
 
 bool isEscapedByte(const QString& name, qsizetype i)
@@ -92,7 +91,7 @@ QString fileNameFromBytes(QByteArrayView bytes)
     name.reserve(bytes.size());
     qsizetype i = 0;
     while (i < bytes.size()) {
-        const qsizetype length = utf8Length(bytes, i);
+        const qsizetype length = utf8SequenceLength(bytes, i);
         if (length == 0) {
             name.append(QChar(char16_t(EscapedByte + static_cast<unsigned char>(bytes[i]))));
             ++i;
