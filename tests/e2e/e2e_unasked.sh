@@ -5,15 +5,21 @@
 source "$(dirname "$0")/lib.sh"
 start_display
 
-# The window the user types into: xev prints every key it gets.
-xev -geometry 900x700+190+160 -name typing >"$WORK/xev.out" 2>&1 &
-pids+=($!)
-# Found by its name, or else by the window xev says it made (a window manager may map it before
-# its name is set on it).
-typing=$(wait_window typing 10) ||
-  typing=$(sed -n 's/^Outer window is \(0x[0-9a-fA-F]*\).*/\1/p' "$WORK/xev.out" | head -n1)
-[ -n "$typing" ] && is_viewable "$typing" ||
-  { fail "no window to type into: $(cat "$WORK/xev.out")"; finish; }
+# The window the user types into: xev prints every key it gets. Found by its name, or else by the
+# window xev says it made (a window manager may map it before its name is set on it); a window
+# that never comes up is tried again with a new xev.
+typing=
+for _ in 1 2 3; do
+  xev -geometry 900x700+190+160 -name typing >"$WORK/xev.out" 2>&1 &
+  xev_pid=$!
+  pids+=("$xev_pid")
+  typing=$(wait_window typing 10) ||
+    typing=$(sed -n 's/^Outer window is \(0x[0-9a-fA-F]*\).*/\1/p' "$WORK/xev.out" | head -n1)
+  [ -n "$typing" ] && is_viewable "$typing" && break
+  typing=
+  kill "$xev_pid" 2>/dev/null || true
+done
+[ -n "$typing" ] || { fail "no window to type into: $(cat "$WORK/xev.out")"; finish; }
 keys_seen() { grep -c '^KeyPress event' "$WORK/xev.out" || true; }
 
 # Starts a message due $1 seconds from now (at least 1), text $2.
