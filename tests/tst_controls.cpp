@@ -1,6 +1,7 @@
 // Mivonel — the controls' event rules: which handler runs on a user's change and on the program's,
 // and which stays silent.
 #include "dialogrecorder.h"
+#include "layoutcheck.h"
 #include "platform/core/errors.h"
 #include "platform/core/timeformat.h"
 #include "platform/widgets/application.h"
@@ -25,23 +26,9 @@ using platform::Handler;
 using testsupport::AppFixture;
 using Type = testsupport::DialogRecorder::Type;
 
-namespace {
+using testsupport::thumbCentre;
 
-QPoint thumbCentre(QSlider* slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.tickPosition = slider->tickPosition();
-    option.tickInterval = slider->tickInterval();
-    return slider->style()
-        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
-        .center();
-}
+namespace {
 
 void showActive(QWidget& window)
 {

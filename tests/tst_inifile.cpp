@@ -24,6 +24,7 @@ using namespace platform;
 using testsupport::rawEntries;
 using testsupport::readAll;
 using testsupport::readRaw;
+using testsupport::utf16;
 using testsupport::writeAll;
 using testsupport::writeRaw;
 
@@ -38,17 +39,6 @@ template <std::size_t N> QByteArray bytes(const char (&text)[N])
 }
 
 // A UTF-16 file's bytes from a literal of its code units.
-template <std::size_t N> QByteArray utf16(const char16_t (&units)[N], bool bigEndian)
-{
-    QByteArray out;
-    for (std::size_t i = 0; i + 1 < N; ++i) {
-        const char high = char(units[i] >> 8);
-        const char low = char(units[i] & 0xFF);
-        out.append(bigEndian ? high : low);
-        out.append(bigEndian ? low : high);
-    }
-    return out;
-}
 template <std::size_t N> QByteArray le(const char16_t (&units)[N])
 {
     return utf16(units, false);

@@ -16,23 +16,9 @@
 
 using testsupport::Editor;
 
-namespace {
+using testsupport::thumbCentre;
 
-QPoint thumbCentre(QSlider* slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.tickPosition = slider->tickPosition();
-    option.tickInterval = slider->tickInterval();
-    return slider->style()
-        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
-        .center();
-}
+namespace {
 
 // What a user types, one key at a time, into whatever takes the keyboard: an open menu, else the
 // focused control.

@@ -26,24 +26,13 @@
 using namespace platform;
 using testsupport::MemoryFile;
 using testsupport::readAll;
+using testsupport::utf16;
 using testsupport::writeAll;
 
 namespace {
 
 const QString Section = QStringLiteral("Message1");
 const QStringList Keys{"Text", "Type", "Delay", "Time", "Buttons", "X"};
-
-template <std::size_t N> QByteArray utf16(const char16_t (&units)[N], bool bigEndian)
-{
-    QByteArray out;
-    for (std::size_t i = 0; i + 1 < N; ++i) {
-        const char high = char(units[i] >> 8);
-        const char low = char(units[i] & 0xFF);
-        out.append(bigEndian ? high : low);
-        out.append(bigEndian ? low : high);
-    }
-    return out;
-}
 
 // The values of Keys in Section, as a Load reads them; a file too large is read as nothing.
 using Definition = QList<std::optional<QString>>;

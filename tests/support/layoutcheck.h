@@ -1,14 +1,33 @@
 // Mivonel — what a window's layout must hold whatever fonts the machine has: every caption fits
-// its control.
+// its control; and where a control's parts stand, for a click on them.
 #pragma once
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOptionSlider>
 
 namespace testsupport {
+
+// The centre of a slider's thumb, as its style places it.
+inline QPoint thumbCentre(QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    return slider->style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+        .center();
+}
 
 // The visible buttons and labels of `window` whose caption is wider than the control, each as
 // "name needs N, has M"; empty when all fit.

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstddef>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -51,6 +52,19 @@ void pinEnvironment();
 
 QByteArray readAll(const QString& path);
 bool writeAll(const QString& path, const QByteArray& bytes);
+
+// The UTF-16 bytes of a text (its final NUL left out), in either byte order.
+template <std::size_t N> QByteArray utf16(const char16_t (&units)[N], bool bigEndian)
+{
+    QByteArray out;
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        const char high = char(units[i] >> 8);
+        const char low = char(units[i] & 0xFF);
+        out.append(bigEndian ? high : low);
+        out.append(bigEndian ? low : high);
+    }
+    return out;
+}
 
 // Empties a folder by the bytes of its names when it goes out of scope: QTemporaryDir removes
 // nothing whose name is not UTF-8. Declared after the folder, it goes first.
