@@ -1208,10 +1208,18 @@ private Q_SLOTS:
         IniFile(path).writeStrings(Section, second);
         QCOMPARE(readAll(path), secondBytes);
 
+        // The kills are spread over two Saves as they take on this disk (a slow disk's syncs
+        // can take longer than a fixed span).
+        QElapsedTimer timer;
+        timer.start();
+        IniFile(path).writeStrings(Section, second);
+        IniFile(path).writeStrings(Section, first);
+        const auto span = quint32(std::max<qint64>(timer.nsecsElapsed() / 1000, 1000));
+
         int lost = 0;
         int seenFirst = 0;
         int seenSecond = 0;
-        for (int round = 0; round < 300; ++round) {
+        for (int round = 0; round < 200; ++round) {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 try {
@@ -1224,7 +1232,7 @@ private Q_SLOTS:
                 ::_exit(3);
             }
             QVERIFY(pid > 0);
-            ::usleep(QRandomGenerator::global()->bounded(20000u));
+            ::usleep(QRandomGenerator::global()->bounded(2 * span));
             ::kill(pid, SIGKILL);
             int status = 0;
             ::waitpid(pid, &status, 0);

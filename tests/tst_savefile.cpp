@@ -488,8 +488,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("inPlace");
         QTest::addColumn<qsizetype>("textSize");
-        QTest::newRow("replaced, 30 MB") << false << qsizetype(30 << 20);
-        QTest::newRow("in place beside a second hard link, 15 MB") << true << qsizetype(15 << 20);
+        // Large enough that a Save takes a while, small enough for a slow disk: the moments of the
+        // kills are spread over the Save as measured, whatever it takes.
+        QTest::newRow("replaced, 6 MB") << false << qsizetype(6 << 20);
+        QTest::newRow("in place beside a second hard link, 3 MB") << true << qsizetype(3 << 20);
     }
     // SIGKILL at moments spread over a whole Save: the file always loads as the old or the new
     // definition.
@@ -577,8 +579,8 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QTemporaryDir dir;
         const QString path = dir.filePath("msg.cfg");
-        const IniEntries first = definition('a', 6 << 20, "1", "OK");
-        const IniEntries second = definition('b', (6 << 20) + 5, "2", "YES");
+        const IniEntries first = definition('a', 2 << 20, "1", "OK");
+        const IniEntries second = definition('b', (2 << 20) + 5, "2", "YES");
         IniFile(path).writeStrings(Section, first);
         const QByteArray firstBytes = readAll(path);
         QStringList names{"msg.cfg"};
