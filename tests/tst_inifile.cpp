@@ -299,10 +299,11 @@ private Q_SLOTS:
                                << QByteArray("Caf\xc3\xa9\xe2\x82\xac");
         QTest::newRow("a surrogate pair is one character")
             << QStringLiteral("\U0001F600") << QByteArray("\xf0\x9f\x98\x80");
-        QTest::newRow("unpaired surrogates keep three bytes each")
+        // UTF-8 has no form for them; the file keeps no bytes that would not read as UTF-8.
+        QTest::newRow("unpaired surrogates written as U+FFFD")
             << QString(QChar(0xDC00)) + QChar(0xD83D) + u'x' + QChar(0xDBFF)
-            << QByteArray("\xed\xb0\x80\xed\xa0\xbd"
-                          "x\xed\xaf\xbf");
+            << QByteArray("\xef\xbf\xbd\xef\xbf\xbd"
+                          "x\xef\xbf\xbd");
     }
     void encodeValue()
     {
@@ -731,72 +732,65 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<ini::Encoding>("encoding");
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("content"); // an 8-bit file's
+        QTest::addColumn<QString>("units");      // a UTF-16 file's
         QTest::addColumn<QByteArray>("oddByte");
         const ini::Encoding bytes8 = ini::Encoding::Bytes;
         const ini::Encoding le16 = ini::Encoding::Utf16LE;
         const ini::Encoding be16 = ini::Encoding::Utf16BE;
+        const auto units = [](std::initializer_list<char16_t> list) {
+            QString text;
+            for (const char16_t unit : list)
+                text += QChar(unit);
+            return text;
+        };
         QTest::newRow("UTF-8 as it is")
             << QByteArray("\xef\xbb\xbf[A]\r\nX=\xc3\xa9\n") << bytes8
-            << QByteArray("\xef\xbb\xbf[A]\r\nX=\xc3\xa9\n") << QByteArray();
+            << QByteArray("\xef\xbb\xbf[A]\r\nX=\xc3\xa9\n") << QString() << QByteArray();
         QTest::newRow("UTF-16 without a mark is bytes")
-            << QByteArray("[\0A\0]\0", 6) << bytes8 << QByteArray("[\0A\0]\0", 6) << QByteArray();
+            << QByteArray("[\0A\0]\0", 6) << bytes8 << QByteArray("[\0A\0]\0", 6) << QString()
+            << QByteArray();
         QTest::newRow("a lone FF is bytes")
-            << QByteArray("\xff") << bytes8 << QByteArray("\xff") << QByteArray();
-        QTest::newRow("LE") << QByteArray("\xff\xfe[\0A\0]\0\r\0\n\0", 12) << le16
-                            << QByteArray("\xef\xbb\xbf[A]\r\n") << QByteArray();
-        QTest::newRow("BE") << QByteArray("\xfe\xff\0[\0A\0]\0\r\0\n", 12) << be16
-                            << QByteArray("\xef\xbb\xbf[A]\r\n") << QByteArray();
-        QTest::newRow("LE, one to three bytes per unit") << QByteArray("\xff\xfe"
-                                                                       "A\0"
-                                                                       "\xe9\0"
-                                                                       "\xac\x20",
-                                                                       8)
-                                                         << le16
-                                                         << QByteArray("\xef\xbb\xbf"
-                                                                       "A"
-                                                                       "\xc3\xa9"
-                                                                       "\xe2\x82\xac")
-                                                         << QByteArray();
-        QTest::newRow("BE, a surrogate pair is four bytes")
-            << QByteArray("\xfe\xff\xd8\x3d\xde\x00", 6) << be16
-            << QByteArray("\xef\xbb\xbf\xf0\x9f\x98\x80") << QByteArray();
-        QTest::newRow("LE, NUL units") << QByteArray("\xff\xfe\0\0X\0\0\0", 8) << le16
-                                       << QByteArray("\xef\xbb\xbf\0X\0", 6) << QByteArray();
+            << QByteArray("\xff") << bytes8 << QByteArray("\xff") << QString() << QByteArray();
+        QTest::newRow("LE") << QByteArray("\xff\xfe[\0A\0]\0\r\0\n\0", 12) << le16 << QByteArray()
+                            << QStringLiteral("\uFEFF[A]\r\n") << QByteArray();
+        QTest::newRow("BE") << QByteArray("\xfe\xff\0[\0A\0]\0\r\0\n", 12) << be16 << QByteArray()
+                            << QStringLiteral("\uFEFF[A]\r\n") << QByteArray();
+        QTest::newRow("LE, units of one and two bytes")
+            << QByteArray("\xff\xfe"
+                          "A\0"
+                          "\xe9\0"
+                          "\xac\x20",
+                          8)
+            << le16 << QByteArray() << units({0xFEFF, u'A', 0xE9, 0x20AC}) << QByteArray();
+        QTest::newRow("BE, a surrogate pair")
+            << QByteArray("\xfe\xff\xd8\x3d\xde\x00", 6) << be16 << QByteArray()
+            << units({0xFEFF, 0xD83D, 0xDE00}) << QByteArray();
+        QTest::newRow("LE, NUL units")
+            << QByteArray("\xff\xfe\0\0X\0\0\0", 8) << le16 << QByteArray()
+            << units({0xFEFF, 0, u'X', 0}) << QByteArray();
         QTest::newRow("LE, lone high surrogate before a letter")
             << QByteArray("\xff\xfe\x00\xd8"
                           "B\0",
                           6)
-            << le16
-            << QByteArray("\xef\xbb\xbf\xed\xa0\x80"
-                          "B")
-            << QByteArray();
-        QTest::newRow("LE, lone high surrogate at the end") << QByteArray("\xff\xfe"
-                                                                          "A\0"
-                                                                          "\x3d\xd8",
-                                                                          6)
-                                                            << le16
-                                                            << QByteArray("\xef\xbb\xbf"
-                                                                          "A"
-                                                                          "\xed\xa0\xbd")
-                                                            << QByteArray();
-        QTest::newRow("BE, lone low surrogate") << QByteArray("\xfe\xff\xdc\x00\0A", 6) << be16
-                                                << QByteArray("\xef\xbb\xbf\xed\xb0\x80"
-                                                              "A")
-                                                << QByteArray();
+            << le16 << QByteArray() << units({0xFEFF, 0xD800, u'B'}) << QByteArray();
+        QTest::newRow("LE, lone high surrogate at the end")
+            << QByteArray("\xff\xfe"
+                          "A\0"
+                          "\x3d\xd8",
+                          6)
+            << le16 << QByteArray() << units({0xFEFF, u'A', 0xD83D}) << QByteArray();
         QTest::newRow("BE, low before high is two lone surrogates")
-            << QByteArray("\xfe\xff\xde\x00\xd8\x3d", 6) << be16
-            << QByteArray("\xef\xbb\xbf\xed\xb8\x80\xed\xa0\xbd") << QByteArray();
-        QTest::newRow("LE, odd last byte kept apart") << QByteArray("\xff\xfe"
-                                                                    "A\0"
-                                                                    "B",
-                                                                    5)
-                                                      << le16
-                                                      << QByteArray("\xef\xbb\xbf"
-                                                                    "A")
-                                                      << QByteArray("B");
+            << QByteArray("\xfe\xff\xde\x00\xd8\x3d", 6) << be16 << QByteArray()
+            << units({0xFEFF, 0xDE00, 0xD83D}) << QByteArray();
+        QTest::newRow("LE, odd last byte kept apart")
+            << QByteArray("\xff\xfe"
+                          "A\0"
+                          "B",
+                          5)
+            << le16 << QByteArray() << units({0xFEFF, u'A'}) << QByteArray("B");
         QTest::newRow("LE, mark and an odd byte")
-            << QByteArray("\xff\xfe\x00", 3) << le16 << QByteArray("\xef\xbb\xbf")
+            << QByteArray("\xff\xfe\x00", 3) << le16 << QByteArray() << units({0xFEFF})
             << QByteArray("\0", 1);
     }
     void fileBytes()
@@ -804,10 +798,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(ini::Encoding, encoding);
         QFETCH(QByteArray, content);
+        QFETCH(QString, units);
         QFETCH(QByteArray, oddByte);
         const ini::FileText text = ini::fromFileBytes(file);
         QCOMPARE(text.encoding, encoding);
         QCOMPARE(text.content, content);
+        QCOMPARE(text.units, units);
         QCOMPARE(text.oddByte, oddByte);
         QCOMPARE(ini::toFileBytes(text), file);
     }

@@ -42,11 +42,8 @@ Definition definitionOf(const QByteArray& file)
         return {};
     const ini::FileText text = ini::fromFileBytes(file);
     Definition definition;
-    for (const QString& key : Keys) {
-        const std::optional<QByteArray> raw = ini::findValue(text.content, Section, key);
-        definition.append(raw ? std::optional(ini::decodeValue(*raw, text.encoding))
-                              : std::nullopt);
-    }
+    for (const QString& key : Keys)
+        definition.append(ini::readValue(text, Section, key));
     return definition;
 }
 

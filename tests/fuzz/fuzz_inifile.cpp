@@ -166,12 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ini::FileText text = ini::fromFileBytes(file);
         check(ini::toFileBytes(text) == file, "a file's bytes changed on the way through",
               show(file));
-        text.content = ini::updateValues(text.content, section, {{key, value}});
-        const ini::FileText reread = ini::fromFileBytes(ini::toFileBytes(text));
-        check(reread.content == text.content, "a written file reads back differently",
-              show(file) + QStringLiteral("\n-> ") + show(text.content));
-        const auto raw = ini::findValue(reread.content, section, key);
-        check(raw && ini::decodeValue(*raw, reread.encoding) == expected,
+        ini::writeEntries(text, section, {{key, value}});
+        const QByteArray saved = ini::toFileBytes(text);
+        const ini::FileText reread = ini::fromFileBytes(saved);
+        check(reread.encoding == text.encoding && ini::toFileBytes(reread) == saved,
+              "a written file reads back differently",
+              show(file) + QStringLiteral("\n-> ") + show(saved));
+        check(ini::readValue(reread, section, key) == expected,
               "the written value reads back differently from the file", show(file));
     }
     return 0;

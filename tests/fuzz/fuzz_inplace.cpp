@@ -16,22 +16,24 @@ QList<std::optional<QString>> readKeys(const QByteArray& file, const QString& se
 {
     const ini::FileText text = ini::fromFileBytes(file);
     QList<std::optional<QString>> values;
-    for (const QString& key : keys) {
-        const auto raw = ini::findValue(text.content, section, key);
-        values.append(raw ? std::optional(ini::decodeValue(*raw, text.encoding)) : std::nullopt);
-    }
+    for (const QString& key : keys)
+        values.append(ini::readValue(text, section, key));
     return values;
 }
 
-// A key name the content may hold: the text before an equals sign of a line, blanks dropped.
-QStringList keysIn(const QByteArray& content)
+// A key name the file may hold: the text before an equals sign of a line, blanks dropped.
+QStringList keysIn(const ini::FileText& file)
 {
     QStringList keys;
-    QByteArray text = content;
-    text.replace('\r', '\n');
-    for (const QByteArray& line : text.split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        const QString name = ini::decodeValue(line.left(std::max<qsizetype>(equals, 0))).trimmed();
+    QString text =
+        file.encoding == ini::Encoding::Bytes ? QString::fromLatin1(file.content) : file.units;
+    text.replace(u'\r', u'\n');
+    for (const QString& line : text.split(u'\n')) {
+        const qsizetype equals = line.indexOf(u'=');
+        const QString part = line.left(std::max<qsizetype>(equals, 0));
+        const QString name =
+            (file.encoding == ini::Encoding::Bytes ? ini::decodeValue(part.toLatin1()) : part)
+                .trimmed();
         if (equals > 0 && !name.isEmpty() && !keys.contains(name, Qt::CaseInsensitive) &&
             keys.size() < 8)
             keys.append(name);
@@ -67,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(plan.has_value(), "no in-place write for a small file", show(file));
 
     QStringList keys{key};
-    for (const QString& k : keysIn(before.content) + QStringList{"Text", "Type"}) {
+    for (const QString& k : keysIn(before) + QStringList{"Text", "Type"}) {
         if (!keys.contains(k, Qt::CaseInsensitive))
             keys.append(k);
     }

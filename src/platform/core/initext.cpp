@@ -1,0 +1,771 @@
+// Mivonel — the text of a profile (INI) file, parsed in the file's own code units.
+#include "initext.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QtEndian>
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace platform::ini {
+
+namespace {
+
+// A stretch of a file's text in its code units: char for an 8-bit file, char16_t for UTF-16.
+template <typename Unit> struct Units
+{
+    const Unit* data = nullptr;
+    qsizetype size = 0;
+
+    Unit operator[](qsizetype i) const { return data[i]; }
+    bool isEmpty() const { return size == 0; }
+    Units first(qsizetype n) const { return {data, n}; }
+    Units sliced(qsizetype from) const { return {data + from, size - from}; }
+    Units sliced(qsizetype from, qsizetype n) const { return {data + from, n}; }
+    qsizetype indexOf(char16_t c, qsizetype from = 0) const
+    {
+        for (qsizetype i = from; i < size; ++i) {
+            if (code(data[i]) == c)
+                return i;
+        }
+        return -1;
+    }
+    // Where this stretch begins in whole, which holds it.
+    qsizetype offsetIn(Units whole) const { return data - whole.data; }
+
+    static char16_t code(Unit c) { return char16_t(std::make_unsigned_t<Unit>(c)); }
+};
+
+Units<char> unitsOf(QByteArrayView bytes)
+{
+    return {bytes.data(), bytes.size()};
+}
+Units<char16_t> unitsOf(QStringView units)
+{
+    return {units.utf16(), units.size()};
+}
+QByteArrayView viewOf(Units<char> bytes)
+{
+    return {bytes.data, bytes.size};
+}
+QStringView viewOf(Units<char16_t> units)
+{
+    return {units.data, units.size};
+}
+
+// The text a write builds, in the units of its file.
+template <typename Unit>
+using Buffer = std::conditional_t<std::is_same_v<Unit, char>, QByteArray, QString>;
+
+template <typename Unit> void append(Buffer<Unit>& out, Units<Unit> part)
+{
+    out.append(viewOf(part));
+}
+
+template <typename Unit> Buffer<Unit> ascii(const char* text)
+{
+    if constexpr (std::is_same_v<Unit, char>)
+        return QByteArray(text);
+    else
+        return QString::fromLatin1(text);
+}
+
+char16_t codeOf(char c)
+{
+    return Units<char>::code(c);
+}
+char16_t codeOf(QChar c)
+{
+    return c.unicode();
+}
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool isLineEnd(char16_t c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+template <typename Unit> Units<Unit> trimmed(Units<Unit> text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size;
+    while (begin < end && isBlank(Units<Unit>::code(text[begin])))
+        ++begin;
+    while (end > begin && isBlank(Units<Unit>::code(text[end - 1])))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+template <typename Unit> bool isAscii(Units<Unit> text)
+{
+    return std::all_of(text.data, text.data + text.size,
+                       [](Unit c) { return Units<Unit>::code(c) < 0x80; });
+}
+
+constexpr QByteArrayView Utf8Bom("\xEF\xBB\xBF");
+
+qsizetype bodyStart(Units<char> content)
+{
+    return viewOf(content).startsWith(Utf8Bom) ? Utf8Bom.size() : 0;
+}
+qsizetype bodyStart(Units<char16_t> content)
+{
+    return !content.isEmpty() && content[0] == 0xFEFF ? 1 : 0;
+}
+
+template <typename Unit> bool endsWithLineEnding(Units<Unit> content)
+{
+    return !content.isEmpty() && isLineEnd(Units<Unit>::code(content[content.size - 1]));
+}
+
+template <typename Unit> Buffer<Unit> firstLineEnding(Units<Unit> content)
+{
+    const qsizetype i = std::find_if(content.data, content.data + content.size,
+                                     [](Unit c) { return isLineEnd(Units<Unit>::code(c)); }) -
+                        content.data;
+    if (i == content.size || content[i] == '\n')
+        return ascii<Unit>("\n");
+    return ascii<Unit>(i + 1 < content.size && content[i + 1] == '\n' ? "\r\n" : "\r");
+}
+
+// One line of the content: [begin, end) is its text, next is where the following line starts
+// (end plus the length of its line ending; equal to end for a last line without one).
+struct Line
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+};
+
+// CR LF, LF and a lone CR all end a line, so files from any system read alike.
+template <typename Unit> class LineReader
+{
+public:
+    explicit LineReader(Units<Unit> content) : m_content(content), m_pos(bodyStart(content)) {}
+
+    bool next(Line& line)
+    {
+        const qsizetype size = m_content.size;
+        if (m_pos >= size)
+            return false;
+        qsizetype end = m_pos;
+        while (end < size && !isLineEnd(Units<Unit>::code(m_content[end])))
+            ++end;
+        qsizetype next = end;
+        if (next < size)
+            next +=
+                m_content[next] == '\r' && next + 1 < size && m_content[next + 1] == '\n' ? 2 : 1;
+        line = {m_pos, end, next};
+        m_pos = next;
+        return true;
+    }
+
+    Units<Unit> text(const Line& line) const
+    {
+        return m_content.sliced(line.begin, line.end - line.begin);
+    }
+
+private:
+    Units<Unit> m_content;
+    qsizetype m_pos;
+};
+
+// The section name of a header line; nullopt for any other line. Cheap enough to run on every
+// line of a large file.
+template <typename Unit> std::optional<Units<Unit>> sectionName(Units<Unit> line)
+{
+    qsizetype i = 0;
+    while (i < line.size && isBlank(Units<Unit>::code(line[i])))
+        ++i;
+    if (i == line.size || line[i] != '[')
+        return std::nullopt;
+    const Units<Unit> rest = line.sliced(i + 1);
+    const qsizetype close = rest.indexOf(u']');
+    return trimmed(close < 0 ? rest : rest.first(close));
+}
+
+// What a line is, with its name and value already trimmed; afterEquals is a key line's whole rest
+// after its first equals sign.
+template <typename Unit> struct Parsed
+{
+    enum Kind { Other, Section, Key } kind = Other;
+    Units<Unit> name;
+    Units<Unit> value;
+    Units<Unit> afterEquals;
+};
+
+template <typename Unit> Parsed<Unit> parse(Units<Unit> line)
+{
+    if (const auto name = sectionName(line))
+        return {Parsed<Unit>::Section, *name, {}, {}};
+    const Units<Unit> text = trimmed(line);
+    if (text.isEmpty() || text[0] == ';')
+        return {};
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals < 0)
+        return {};
+    const qsizetype afterEquals = text.offsetIn(line) + equals + 1;
+    return {Parsed<Unit>::Key, trimmed(text.first(equals)), trimmed(text.sliced(equals + 1)),
+            line.sliced(afterEquals)};
+}
+
+// Compares names of the file with one wanted name. Names are nearly always ASCII, so those are
+// compared unit by unit; anything else is decoded and compared with Unicode case folding.
+class NameMatcher
+{
+public:
+    explicit NameMatcher(QString name)
+        : m_name(std::move(name)),
+          m_isAscii(
+              std::all_of(m_name.begin(), m_name.end(), [](QChar c) { return c.unicode() < 0x80; }))
+    {}
+
+    template <typename Unit> bool matches(Units<Unit> text) const
+    {
+        if (m_isAscii && isAscii(text)) {
+            return text.size == m_name.size() &&
+                   std::equal(text.data, text.data + text.size, m_name.begin(),
+                              [](Unit a, QChar b) {
+                                  return lower(Units<Unit>::code(a)) == lower(b.unicode());
+                              });
+        }
+        if constexpr (std::is_same_v<Unit, char>)
+            return decodeValue(viewOf(text)).compare(m_name, Qt::CaseInsensitive) == 0;
+        else
+            return viewOf(text).compare(m_name, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    static char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+    QString m_name;
+    bool m_isAscii;
+};
+
+// The first section of the name, read once: onKey(line, parsed) is called for each of its key
+// lines until it returns false. Returns the section's header line, nullopt where no section has
+// the name; a later section of the same name is not read.
+template <typename Unit, typename OnKey>
+std::optional<Line> scanSection(Units<Unit> content, const NameMatcher& section, OnKey&& onKey)
+{
+    LineReader<Unit> reader(content);
+    Line line;
+    while (reader.next(line)) {
+        const auto name = sectionName(reader.text(line));
+        if (!name || !section.matches(*name))
+            continue;
+        const Line header = line;
+        while (reader.next(line)) {
+            const Parsed<Unit> parsed = parse(reader.text(line));
+            if (parsed.kind == Parsed<Unit>::Section)
+                break;
+            if (parsed.kind == Parsed<Unit>::Key && !onKey(line, parsed))
+                break;
+        }
+        return header;
+    }
+    return std::nullopt;
+}
+
+template <typename Unit>
+std::optional<Units<Unit>> findIn(Units<Unit> content, const QString& section, const QString& key)
+{
+    const NameMatcher keyMatcher(key);
+    std::optional<Units<Unit>> value;
+    scanSection(content, NameMatcher(section), [&](const Line&, const Parsed<Unit>& parsed) {
+        if (!keyMatcher.matches(parsed.name))
+            return true;
+        value = parsed.value; // the first key of the name counts
+        return false;
+    });
+    return value;
+}
+
+// A value can add no line: CR and LF are written as "^".
+QString oneLine(QString value)
+{
+    value.replace(u'\r', u'^');
+    value.replace(u'\n', u'^');
+    return value;
+}
+
+// Overlong forms, surrogates and code points past Unicode are not UTF-8 but old 8-bit text. The
+// whole is checked in parts that each end before a byte that begins a character, so no sequence
+// is cut and no copy of a large file is made.
+bool isUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    constexpr qsizetype Part = 16 * 1024;
+    std::vector<QChar> buffer(size_t(decoder.requiredSpace(Part)));
+    const auto isContinuation = [&](qsizetype i) { return (uchar(bytes[i]) & 0xC0) == 0x80; };
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        qsizetype end = std::min(bytes.size(), pos + Part);
+        while (end < bytes.size() && end > pos && isContinuation(end))
+            --end;
+        if (end == pos) // nothing but continuation bytes: not UTF-8 however it is cut
+            return false;
+        decoder.appendToBuffer(buffer.data(), bytes.sliced(pos, end - pos));
+        if (decoder.hasError())
+            return false;
+        pos = end;
+    }
+    return true;
+}
+
+// Windows-1252 as Debian's Qt has it (through ICU): the five bytes it leaves unassigned read as
+// the C1 controls of their values, so that no byte is lost.
+QString fromWindows1252(QByteArrayView bytes)
+{
+    // A converter of its own for each text: resetState() leaves an ICU converter's error set.
+    QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+QByteArray encodeIn(Charset charset, const QString& text)
+{
+    if (charset == Charset::Utf8)
+        return encodeValue(text);
+    const std::optional<QByteArray> bytes = encodeWindows1252(text);
+    Q_ASSERT(bytes);
+    return bytes.value_or(QByteArray());
+}
+
+template <typename Unit, typename Encode>
+Buffer<Unit> update(Units<Unit> content, const QString& section, const IniEntries& entries,
+                    const Encode& encode)
+{
+    using Text = Buffer<Unit>;
+    Text result;
+    if (entries.isEmpty()) {
+        append<Unit>(result, content);
+        return result;
+    }
+
+    struct Pending
+    {
+        QString key;
+        QString value;
+        std::optional<Units<Unit>> oldValue; // where the key's value is, when the key is there
+        Units<Unit> afterEquals;             // the rest of its line after the equals sign
+    };
+    // One line per key: a key given twice takes the later value.
+    QList<Pending> pending;
+    for (const auto& entry : entries) {
+        const QString& key = entry.first;
+        const QString& value = entry.second;
+        const auto same = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
+            return p.key.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        if (same != pending.end())
+            *same = {key, value, {}, {}};
+        else
+            pending.append({key, value, {}, {}});
+    }
+    QList<NameMatcher> matchers;
+    for (const Pending& p : pending)
+        matchers.append(NameMatcher(p.key));
+
+    std::optional<Line> anchor; // the section's last key line, else its header
+    const std::optional<Line> header =
+        scanSection(content, NameMatcher(section), [&](const Line& line, const Parsed<Unit>& key) {
+            anchor = line;
+            for (qsizetype i = 0; i < pending.size(); ++i) {
+                if (!pending[i].oldValue && matchers[i].matches(key.name)) {
+                    pending[i].oldValue = key.value;
+                    pending[i].afterEquals = key.afterEquals;
+                    break;
+                }
+            }
+            return true;
+        });
+
+    const Text eol = firstLineEnding(content);
+    Text added;
+    for (const Pending& p : pending) {
+        if (!p.oldValue)
+            added += encode(p.key) + ascii<Unit>("=") + encode(p.value) + eol;
+    }
+
+    if (!header) {
+        append<Unit>(result, content);
+        if (content.size > bodyStart(content) && !endsWithLineEnding(content))
+            result += eol;
+        return result + ascii<Unit>("[") + encode(section) + ascii<Unit>("]") + eol + added;
+    }
+    if (!anchor)
+        anchor = header;
+
+    struct Edit
+    {
+        qsizetype begin;
+        qsizetype end;
+        Text units;
+    };
+    QList<Edit> edits;
+    // The key keeps its spelling and the blanks around it; only the value changes. A value that
+    // begins or ends with a blank takes the blanks on that side too, so that writing it again
+    // changes nothing.
+    for (const Pending& p : pending) {
+        if (!p.oldValue)
+            continue;
+        Text units = encode(p.value);
+        const bool blankFirst = !units.isEmpty() && isBlank(codeOf(units.front()));
+        const bool blankLast = !units.isEmpty() && isBlank(codeOf(units.back()));
+        const Units<Unit> from = blankFirst ? p.afterEquals : *p.oldValue;
+        const Units<Unit> to = blankLast ? p.afterEquals : *p.oldValue;
+        edits.append({from.offsetIn(content), to.offsetIn(content) + to.size, std::move(units)});
+    }
+    if (!added.isEmpty()) {
+        // After the anchor's own line ending; a last line without one gets one first.
+        const bool terminated = anchor->next > anchor->end;
+        edits.append({anchor->next, anchor->next, terminated ? added : eol + added});
+    }
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+
+    result.reserve(content.size + added.size() + 64);
+    qsizetype pos = 0;
+    for (const Edit& edit : edits) {
+        append<Unit>(result, content.sliced(pos, edit.begin - pos));
+        result += edit.units;
+        pos = edit.end;
+    }
+    append<Unit>(result, content.sliced(pos));
+    return result;
+}
+
+QByteArray utf16Bytes(QStringView units, bool bigEndian)
+{
+    QByteArray bytes(units.size() * 2, Qt::Uninitialized);
+    if (bigEndian)
+        qToBigEndian<char16_t>(units.utf16(), units.size(), bytes.data());
+    else
+        qToLittleEndian<char16_t>(units.utf16(), units.size(), bytes.data());
+    return bytes;
+}
+
+QByteArray fileBytesOf(Units<char> text, Encoding)
+{
+    return viewOf(text).toByteArray();
+}
+QByteArray fileBytesOf(Units<char16_t> text, Encoding encoding)
+{
+    return utf16Bytes(viewOf(text), encoding == Encoding::Utf16BE);
+}
+
+// A section header of a content: where its line begins, where its name begins (-1 for an empty
+// name), and whether it names the section looked for.
+struct Header
+{
+    qsizetype line = 0;
+    qsizetype name = -1;
+    bool matches = false;
+};
+
+template <typename Unit> QList<Header> headersOf(Units<Unit> content, const NameMatcher& section)
+{
+    QList<Header> headers;
+    LineReader<Unit> reader(content);
+    Line line;
+    while (reader.next(line)) {
+        const auto name = sectionName(reader.text(line));
+        if (!name)
+            continue;
+        headers.append(
+            {line.begin, name->isEmpty() ? -1 : name->offsetIn(content), section.matches(*name)});
+    }
+    return headers;
+}
+
+template <typename Unit>
+std::optional<InPlacePlan> planIn(Units<Unit> oldText, Units<Unit> newText, const FileText& before,
+                                  const FileText& after, const QString& section)
+{
+    const QByteArray oldFile = toFileBytes(before);
+    const QByteArray newFile = toFileBytes(after);
+    InPlacePlan plan{oldFile, {}};
+    if (oldFile == newFile)
+        return plan;
+
+    if (bodyStart(oldText) != bodyStart(newText))
+        return std::nullopt;
+    const NameMatcher matcher(section);
+    const QList<Header> oldHeaders = headersOf(oldText, matcher);
+    const QList<Header> newHeaders = headersOf(newText, matcher);
+    const auto firstMatch = [](const QList<Header>& headers) {
+        return std::find_if(headers.begin(), headers.end(),
+                            [](const Header& h) { return h.matches; });
+    };
+    const auto oldSection = firstMatch(oldHeaders);
+    const auto newSection = firstMatch(newHeaders);
+    if (newSection == newHeaders.end())
+        return std::nullopt;
+
+    // The rewrite starts at the beginning of the first line that changes; before it the two are
+    // the same, so are their offsets in the file.
+    qsizetype start = std::mismatch(oldText.data, oldText.data + oldText.size, newText.data,
+                                    newText.data + newText.size)
+                          .first -
+                      oldText.data;
+    while (start > bodyStart(oldText) && !isLineEnd(Units<Unit>::code(oldText[start - 1])))
+        --start;
+    const qsizetype newSectionEnd =
+        newSection + 1 == newHeaders.end() ? newText.size : (newSection + 1)->line;
+
+    const Encoding encoding = before.encoding;
+    // A unit of the text is one or two bytes of the file, the UTF-16 mark included.
+    constexpr qint64 unit = sizeof(Unit);
+    const auto at = [](qsizetype position) { return qint64(position) * unit; };
+    // A name is put aside by its first unit's low byte alone, so a cut inside the unit is no third
+    // character.
+    const qint64 lowByte = encoding == Encoding::Utf16BE ? 1 : 0;
+    const QByteArray eol = fileBytesOf(unitsOf(ascii<Unit>("\n")), encoding);
+    // U+3B3B in UTF-16: any mixture of its bytes with another character's is no line ending, blank
+    // or bracket.
+    const QByteArray filler = QByteArray(int(unit), ';');
+    const QByteArray& odd = before.oddByte;
+    const qint64 oldEnd = at(oldText.size);
+    const qint64 newEnd = at(newText.size);
+    const qint64 rewriteAt = at(start);
+    const auto patch = [](qint64 offset, QByteArray bytes) {
+        return Patch{offset, std::move(bytes)};
+    };
+    const QByteArray aside("_");
+
+    // The copy of the new section, behind the file, with room before it for the new file and a
+    // line ending.
+    QByteArray copy =
+        fileBytesOf(newText.sliced(newSection->line, newSectionEnd - newSection->line), encoding);
+    const qint64 copyName = at(newSection->name - newSection->line) + lowByte;
+    const char copyNameByte = copy[copyName];
+    copy[copyName] = '_';
+    const QByteArray lead =
+        oldText.size > bodyStart(oldText) && !endsWithLineEnding(oldText) ? eol : QByteArray();
+    const qint64 fillUnits = std::max<qint64>(0, (newEnd - oldEnd - lead.size() + unit - 1) / unit);
+    const qint64 copyAt = oldEnd + lead.size() + fillUnits * unit + eol.size();
+    const qint64 largest = copyAt + copy.size() + odd.size();
+    if (largest > MaxFileSize)
+        return std::nullopt;
+
+    // 1. Other sections of the name put aside, the copy written behind the file, its name aside.
+    InPlaceStep toCopy{{}, largest};
+    for (auto h = oldSection; h != oldHeaders.end(); ++h) {
+        if (h != oldSection && h->matches)
+            toCopy.patches.append(patch(at(h->name) + lowByte, aside));
+    }
+    toCopy.patches.append(patch(oldEnd, lead + filler.repeated(fillUnits) + eol + copy + odd));
+    plan.steps.append(toCopy);
+    // 2. The copy's name, while the old section still comes first.
+    plan.steps.append({{patch(copyAt + copyName, QByteArray(1, copyNameByte))}, largest});
+    // 3. The old section put aside: from here on the copy is read.
+    if (oldSection != oldHeaders.end())
+        plan.steps.append({{patch(at(oldSection->name) + lowByte, aside)}, largest});
+    // 4. The old text from the first changed line to the copy filled, so nothing of it can be read
+    //    as a section, not even at the edge of a write cut short.
+    const qint64 fillEnd = copyAt - eol.size();
+    if (fillEnd > rewriteAt)
+        plan.steps.append(
+            {{patch(rewriteAt, filler.repeated((fillEnd - rewriteAt) / unit))}, largest});
+    // 5. The new text in its place, every section's name aside, and a line ending after it.
+    QByteArray rewritten = newFile.mid(rewriteAt, newEnd - rewriteAt) + eol;
+    for (const Header& h : newHeaders) {
+        if (h.name >= start)
+            rewritten[at(h.name) - rewriteAt + lowByte] = '_';
+    }
+    plan.steps.append({{patch(rewriteAt, rewritten)}, largest});
+    // 6-8. The names back: other sections, then the section (read from then on), then its
+    //      namesakes.
+    const auto restore = [&](const Header& h) {
+        const qint64 offset = at(h.name) + lowByte;
+        return patch(offset, newFile.mid(offset, 1));
+    };
+    InPlaceStep others{{}, largest};
+    InPlaceStep namesakes{{}, largest};
+    for (auto h = newHeaders.begin(); h != newHeaders.end(); ++h) {
+        if (h->matches && h > newSection)
+            namesakes.patches.append(restore(*h));
+        else if (!h->matches && h->name >= start)
+            others.patches.append(restore(*h));
+    }
+    if (!others.patches.isEmpty())
+        plan.steps.append(others);
+    plan.steps.append({{restore(*newSection)}, largest});
+    if (!namesakes.patches.isEmpty())
+        plan.steps.append(namesakes);
+    // 9. The copy cut off.
+    InPlaceStep cut{{}, newFile.size()};
+    if (!odd.isEmpty())
+        cut.patches.append(patch(newEnd, odd));
+    plan.steps.append(cut);
+    return plan;
+}
+
+} // namespace
+
+FileText fromFileBytes(const QByteArray& bytes)
+{
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (!littleEndian && !bytes.startsWith("\xFE\xFF"))
+        return {bytes, Encoding::Bytes, {}, {}};
+    const qsizetype count = bytes.size() / 2;
+    QString units(count, Qt::Uninitialized);
+    if (littleEndian)
+        qFromLittleEndian<char16_t>(bytes.constData(), count, units.data());
+    else
+        qFromBigEndian<char16_t>(bytes.constData(), count, units.data());
+    return {{},
+            littleEndian ? Encoding::Utf16LE : Encoding::Utf16BE,
+            std::move(units),
+            bytes.sliced(count * 2)};
+}
+
+QByteArray toFileBytes(const FileText& text)
+{
+    if (text.encoding == Encoding::Bytes)
+        return text.content + text.oddByte;
+    return utf16Bytes(text.units, text.encoding == Encoding::Utf16BE) + text.oddByte;
+}
+
+std::optional<QByteArray> findValue(QByteArrayView content, const QString& section,
+                                    const QString& key)
+{
+    const auto value = findIn(unitsOf(content), section, key);
+    if (!value)
+        return std::nullopt;
+    return viewOf(*value).toByteArray();
+}
+
+std::optional<QString> readValue(const FileText& text, const QString& section, const QString& key)
+{
+    if (text.encoding == Encoding::Bytes) {
+        // Decoded where the file's text holds it, not from a copy: a value can be most of the file.
+        const auto raw = findIn(unitsOf(text.content), section, key);
+        return raw ? std::optional(decodeValue(viewOf(*raw))) : std::nullopt;
+    }
+    const auto units = findIn(unitsOf(text.units), section, key);
+    return units ? std::optional(viewOf(*units).toString()) : std::nullopt;
+}
+
+QString decodeValue(QByteArrayView raw)
+{
+    {
+        // Inside a value or a name a leading U+FEFF is text, not a mark to drop.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                        QStringConverter::Flag::ConvertInitialBom);
+        QString text = utf8.decode(raw);
+        if (!utf8.hasError())
+            return text;
+    }
+    return fromWindows1252(raw);
+}
+
+QByteArray encodeValue(const QString& value)
+{
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    return utf8.encode(oneLine(value));
+}
+
+std::optional<QByteArray> encodeWindows1252(const QString& value)
+{
+    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Stateless);
+    const QString line = oneLine(value);
+    QByteArray bytes = encoder.encode(line);
+    // Read back as a reader would: a character without a byte, or bytes that are also UTF-8, give
+    // other text.
+    if (encoder.hasError() || decodeValue(bytes) != line)
+        return std::nullopt;
+    return bytes;
+}
+
+Charset charsetOf(QByteArrayView content)
+{
+    return content.startsWith(Utf8Bom) || isUtf8(content) ? Charset::Utf8 : Charset::Windows1252;
+}
+
+QByteArray toUtf8(QByteArrayView content)
+{
+    const auto convert = [](Units<char> part) {
+        return isUtf8(viewOf(part)) ? viewOf(part).toByteArray()
+                                    : fromWindows1252(viewOf(part)).toUtf8();
+    };
+    const Units<char> units = unitsOf(content);
+    QByteArray result = content.first(bodyStart(units)).toByteArray();
+    result.reserve(content.size() + content.size() / 4);
+    LineReader<char> reader(units);
+    Line line;
+    while (reader.next(line)) {
+        const Units<char> text = reader.text(line);
+        // The parts a reader decodes one by one: a section's name between the brackets, a key's
+        // name and its value on either side of the first equals sign.
+        qsizetype first = -1;
+        qsizetype second = -1;
+        if (sectionName(text)) {
+            first = text.indexOf(u'[') + 1;
+            const qsizetype close = text.indexOf(u']', first);
+            second = close < 0 ? text.size : close;
+        } else if (parse(text).kind == Parsed<char>::Key) {
+            first = text.indexOf(u'=');
+            second = first + 1;
+        }
+        if (first < 0) {
+            result += convert(text);
+        } else {
+            result += convert(text.first(first));
+            result += convert(text.sliced(first, second - first));
+            result += convert(text.sliced(second));
+        }
+        result += content.sliced(line.end, line.next - line.end);
+    }
+    return result;
+}
+
+QByteArray updateValues(QByteArrayView content, const QString& section, const IniEntries& entries,
+                        Charset charset)
+{
+    return update(unitsOf(content), section, entries,
+                  [charset](const QString& text) { return encodeIn(charset, text); });
+}
+
+void writeEntries(FileText& text, const QString& section, const IniEntries& entries)
+{
+    if (text.encoding != Encoding::Bytes) {
+        text.units = update(unitsOf(text.units), section, entries, oneLine);
+        return;
+    }
+    if (charsetOf(text.content) == Charset::Windows1252) {
+        const auto fits = [](const QString& part) { return encodeWindows1252(part).has_value(); };
+        if (fits(section) && std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
+                return fits(entry.first) && fits(entry.second);
+            })) {
+            text.content = updateValues(text.content, section, entries, Charset::Windows1252);
+            return;
+        }
+        text.content = toUtf8(text.content);
+    }
+    text.content = updateValues(text.content, section, entries);
+}
+
+std::optional<InPlacePlan> inPlacePlan(const FileText& before, const FileText& after,
+                                       const QString& section)
+{
+    // The names put aside begin with "_", and the text in between is filled with ";" (or with a
+    // character outside ASCII); neither may be part of a name that is read as the section's.
+    const bool plainName =
+        !section.isEmpty() && section.front().isLetterOrNumber() &&
+        std::all_of(section.begin(), section.end(), [](QChar c) { return c.unicode() < 0x80; }) &&
+        !section.contains(u';');
+    if (!plainName)
+        return std::nullopt;
+    Q_ASSERT(before.encoding == after.encoding && before.oddByte == after.oddByte);
+    if (before.encoding == Encoding::Bytes)
+        return planIn(unitsOf(before.content), unitsOf(after.content), before, after, section);
+    return planIn(unitsOf(before.units), unitsOf(after.units), before, after, section);
+}
+
+} // namespace platform::ini
