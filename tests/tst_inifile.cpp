@@ -164,6 +164,7 @@ QByteArray definitionFile(char fill, const QByteArray& type, const QByteArray& d
 } // namespace
 
 Q_DECLARE_METATYPE(platform::ini::Encoding)
+Q_DECLARE_METATYPE(platform::ini::Charset)
 
 class tst_IniFile : public QObject
 {
@@ -414,6 +415,30 @@ private Q_SLOTS:
         const IniFile fresh(path);
         for (const auto& [key, value] : entries)
             QCOMPARE(fresh.readString(Section, key, "<missing>"), value);
+    }
+
+    // A large file's encoding is judged as a whole, wherever its characters of several bytes fall.
+    void charsetOfALargeFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<ini::Charset>("charset");
+        // Sequences of one to four bytes in turn, so that every length meets every alignment.
+        const QByteArray mixed = QStringLiteral("a\u00e9\u20ac\U0001F600").toUtf8().repeated(20000);
+        QByteArray flipped = mixed;
+        flipped[flipped.size() - 3] = 'x'; // a lead byte followed by a letter
+        QByteArray cut = mixed;
+        cut.chop(1);
+        QTest::newRow("all of it UTF-8") << mixed << ini::Charset::Utf8;
+        QTest::newRow("one bad byte near the end") << flipped << ini::Charset::Windows1252;
+        QTest::newRow("a sequence cut at the end") << cut << ini::Charset::Windows1252;
+        QTest::newRow("a Windows-1252 letter after much UTF-8")
+            << mixed + QByteArray("\xe9") << ini::Charset::Windows1252;
+    }
+    void charsetOfALargeFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(ini::Charset, charset);
+        QCOMPARE(ini::charsetOf(content), charset);
     }
 
     void updateValues_data()
