@@ -196,24 +196,28 @@ QIcon DesktopStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption
     return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 
-void addPicture(QIcon& icon, const QString& path, QIcon::Mode mode)
+namespace {
+
+QPixmap pixmapOf(const Pixels& pixels)
 {
-    const QPixmap single = readPng(path);
-    if (!single.isNull())
-        icon.addPixmap(single, mode);
-    QString doublePath = path;
-    doublePath.insert(path.lastIndexOf(u'.'), QStringLiteral("@2x"));
-    QPixmap twice = readPng(doublePath);
-    if (!twice.isNull()) {
-        twice.setDevicePixelRatio(2);
-        icon.addPixmap(twice, mode);
-    }
+    return QPixmap::fromImage(QImage(pixels.data, pixels.width, pixels.height, pixels.bytesPerLine,
+                                     QImage::Format(pixels.format)));
 }
 
-QIcon picture(const QString& path)
+} // namespace
+
+void addPicture(QIcon& icon, const Picture& picture, QIcon::Mode mode)
+{
+    icon.addPixmap(pixmapOf(picture.single), mode);
+    QPixmap twice = pixmapOf(picture.twice);
+    twice.setDevicePixelRatio(2);
+    icon.addPixmap(twice, mode);
+}
+
+QIcon picture(const Picture& picture)
 {
     QIcon icon;
-    addPicture(icon, path);
+    addPicture(icon, picture);
     return icon;
 }
 
