@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QSet>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -34,7 +35,15 @@ QString windowFamily()
         QString registered;
         for (const auto* face :
              {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+            const QString path = QString::fromLatin1(face);
+            // Read where the program holds it: by its file name, the face would be copied out
+            // once to be registered and once more to be drawn.
+            const QResource resource(path);
+            const int id =
+                resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                    ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                          reinterpret_cast<const char*>(resource.data()), resource.size()))
+                    : QFontDatabase::addApplicationFont(path);
             if (id >= 0 && registered.isEmpty())
                 registered = QFontDatabase::applicationFontFamilies(id).value(0);
         }
