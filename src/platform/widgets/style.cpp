@@ -25,31 +25,43 @@ namespace platform {
 
 namespace {
 
+// A face that comes with the program, registered with the fonts Qt draws from: the number Qt gave
+// it, or -1.
+int registerFace(const char* face)
+{
+    const QString path = QString::fromLatin1(face);
+    // Read where the program holds it: by its file name, the face would be copied out once to be
+    // registered and once more to be drawn.
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(resource.data()), resource.size()));
+    return QFontDatabase::addApplicationFont(path);
+}
+
 // The family of the faces that come with the program, registered the first time a window asks for
 // its font: the windows lay out alike whatever fonts the machine has, and a run that shows only
-// the message dialog (in the system's message font) never pays for them.
+// the message dialog (in the system's message font) never pays for them. The bold face joins the
+// first time a bold window font is asked for: the editor's window has none.
 QString windowFamily()
 {
     static const QString family = [] {
         initFontResources();
-        QString registered;
-        for (const auto* face :
-             {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
-            const QString path = QString::fromLatin1(face);
-            // Read where the program holds it: by its file name, the face would be copied out
-            // once to be registered and once more to be drawn.
-            const QResource resource(path);
-            const int id =
-                resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
-                    ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-                          reinterpret_cast<const char*>(resource.data()), resource.size()))
-                    : QFontDatabase::addApplicationFont(path);
-            if (id >= 0 && registered.isEmpty())
-                registered = QFontDatabase::applicationFontFamilies(id).value(0);
-        }
+        const int id = registerFace(":/fonts/LiberationSans-Regular.ttf");
+        const QString registered =
+            id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QString();
         return registered.isEmpty() ? QStringLiteral("Liberation Sans") : registered;
     }();
     return family;
+}
+
+void provideBoldFace()
+{
+    static const bool registered = [] {
+        windowFamily();
+        return registerFace(":/fonts/LiberationSans-Bold.ttf") >= 0;
+    }();
+    Q_UNUSED(registered);
 }
 
 // Blanks and marks of layout, which no font needs to draw.
@@ -83,7 +95,7 @@ void provideGlyphs(const QFont& font, QStringView text)
             continue;
         seen.insert(c);
         if (!fm.inFontUcs4(c)) {
-            windowFamily();
+            provideBoldFace();
             return;
         }
     }
@@ -124,6 +136,8 @@ QSize DesktopStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
 
 QFont windowFont(int pixelSize, bool bold)
 {
+    if (bold)
+        provideBoldFace();
     QFont font(windowFamily());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
