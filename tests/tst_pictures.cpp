@@ -1,5 +1,5 @@
-// Mivonel — the pictures come with the program as PNGs at scale 1 and 2, and the windows show
-// them: none of it needs an image plugin.
+// Mivonel — the pictures come with the program at scale 1 and 2, and the windows show them as
+// the build rendered them to PNG: none of it needs an image plugin.
 #include "editorfixture.h"
 #include "platform/widgets/style.h"
 #include "ui/about.h"

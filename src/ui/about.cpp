@@ -3,6 +3,7 @@
 
 #include "buildinfo.h"
 #include "main.h"
+#include "pictures.h"
 #include "platform/widgets/accessibility.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/palette.h"
@@ -68,7 +69,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui:
     // On the screen's centre, not its owner's.
     platform::centreOnScreen(this, owner ? owner->screen() : nullptr);
 
-    m_ui->btnOK->setIcon(platform::picture(QStringLiteral(":/ok.png")));
+    m_ui->btnOK->setIcon(platform::picture(pictures::ok));
     m_ui->Label1->setFont(platform::windowFont(24, true));
     m_ui->lblVersion->setFont(platform::windowFont(24, true));
     m_ui->Label2->setText(QString::fromUtf8(buildinfo::Maker) + QStringLiteral(", ") +

@@ -7,6 +7,7 @@
 #include "definition/commandline.h"
 #include "definition/configfile.h"
 #include "delivery/delaywait.h"
+#include "pictures.h"
 #include "platform/core/clock.h"
 #include "platform/core/convert.h"
 #include "platform/core/errors.h"
@@ -34,7 +35,7 @@ using platform::DialogButton;
 using platform::DialogButtonSet;
 using platform::DialogKind;
 
-// The pictures are compiled into this static library, which the linker does not register by itself.
+// The licences are compiled into this static library, which the linker does not register by itself.
 static void initResources()
 {
     Q_INIT_RESOURCE(mivonel);
@@ -110,20 +111,18 @@ void TfrmMain::buildControls()
 
     // The stored layout gives the client area; the menu bar comes on top of it.
     m_ui->centralwidget->setFixedSize(585, 379);
-    setWindowIcon(platform::picture(QStringLiteral(":/appicon.png")));
+    setWindowIcon(platform::picture(pictures::appicon));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    const std::pair<QPushButton*, QString> pictures[] = {
-        {m_ui->btnOK, QStringLiteral(":/ok.png")},
-        {m_ui->btnCancel, QStringLiteral(":/cancel.png")},
-        {m_ui->btnAbout, QStringLiteral(":/help.png")},
-        {m_ui->btnPreview, QStringLiteral(":/preview.png")},
-        {m_ui->btnLoad, QStringLiteral(":/open.png")},
+    const std::pair<QPushButton*, const platform::Picture*> buttonPictures[] = {
+        {m_ui->btnOK, &pictures::ok},      {m_ui->btnCancel, &pictures::cancel},
+        {m_ui->btnAbout, &pictures::help}, {m_ui->btnPreview, &pictures::preview},
+        {m_ui->btnLoad, &pictures::open},
     };
-    for (const auto& [button, path] : pictures)
-        button->setIcon(platform::picture(path));
-    QIcon saveIcon = platform::picture(QStringLiteral(":/save.png"));
-    platform::addPicture(saveIcon, QStringLiteral(":/save_disabled.png"), QIcon::Disabled);
+    for (const auto& [button, picture] : buttonPictures)
+        button->setIcon(platform::picture(*picture));
+    QIcon saveIcon = platform::picture(pictures::save);
+    platform::addPicture(saveIcon, pictures::save_disabled, QIcon::Disabled);
     m_ui->btnSave->setIcon(saveIcon);
 
     const std::pair<QLabel*, QStyle::StandardPixmap> images[] = {

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QSet>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -24,23 +25,43 @@ namespace platform {
 
 namespace {
 
+// A face that comes with the program, registered with the fonts Qt draws from: the number Qt gave
+// it, or -1.
+int registerFace(const char* face)
+{
+    const QString path = QString::fromLatin1(face);
+    // Read where the program holds it: by its file name, the face would be copied out once to be
+    // registered and once more to be drawn.
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(resource.data()), resource.size()));
+    return QFontDatabase::addApplicationFont(path);
+}
+
 // The family of the faces that come with the program, registered the first time a window asks for
 // its font: the windows lay out alike whatever fonts the machine has, and a run that shows only
-// the message dialog (in the system's message font) never pays for them.
+// the message dialog (in the system's message font) never pays for them. The bold face joins the
+// first time a bold window font is asked for: the editor's window has none.
 QString windowFamily()
 {
     static const QString family = [] {
         initFontResources();
-        QString registered;
-        for (const auto* face :
-             {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face));
-            if (id >= 0 && registered.isEmpty())
-                registered = QFontDatabase::applicationFontFamilies(id).value(0);
-        }
+        const int id = registerFace(":/fonts/LiberationSans-Regular.ttf");
+        const QString registered =
+            id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QString();
         return registered.isEmpty() ? QStringLiteral("Liberation Sans") : registered;
     }();
     return family;
+}
+
+void provideBoldFace()
+{
+    static const bool registered = [] {
+        windowFamily();
+        return registerFace(":/fonts/LiberationSans-Bold.ttf") >= 0;
+    }();
+    Q_UNUSED(registered);
 }
 
 // Blanks and marks of layout, which no font needs to draw.
@@ -74,7 +95,7 @@ void provideGlyphs(const QFont& font, QStringView text)
             continue;
         seen.insert(c);
         if (!fm.inFontUcs4(c)) {
-            windowFamily();
+            provideBoldFace();
             return;
         }
     }
@@ -115,6 +136,8 @@ QSize DesktopStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
 
 QFont windowFont(int pixelSize, bool bold)
 {
+    if (bold)
+        provideBoldFace();
     QFont font(windowFamily());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
@@ -196,24 +219,28 @@ QIcon DesktopStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption
     return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 
-void addPicture(QIcon& icon, const QString& path, QIcon::Mode mode)
+namespace {
+
+QPixmap pixmapOf(const Pixels& pixels)
 {
-    const QPixmap single = readPng(path);
-    if (!single.isNull())
-        icon.addPixmap(single, mode);
-    QString doublePath = path;
-    doublePath.insert(path.lastIndexOf(u'.'), QStringLiteral("@2x"));
-    QPixmap twice = readPng(doublePath);
-    if (!twice.isNull()) {
-        twice.setDevicePixelRatio(2);
-        icon.addPixmap(twice, mode);
-    }
+    return QPixmap::fromImage(QImage(pixels.data, pixels.width, pixels.height, pixels.bytesPerLine,
+                                     QImage::Format(pixels.format)));
 }
 
-QIcon picture(const QString& path)
+} // namespace
+
+void addPicture(QIcon& icon, const Picture& picture, QIcon::Mode mode)
+{
+    icon.addPixmap(pixmapOf(picture.single), mode);
+    QPixmap twice = pixmapOf(picture.twice);
+    twice.setDevicePixelRatio(2);
+    icon.addPixmap(twice, mode);
+}
+
+QIcon picture(const Picture& picture)
 {
     QIcon icon;
-    addPicture(icon, path);
+    addPicture(icon, picture);
     return icon;
 }
 

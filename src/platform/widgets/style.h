@@ -2,6 +2,8 @@
 // (13-pixel check boxes, a narrow gap to the caption), so captions laid out for that desktop fit.
 #pragma once
 
+#include "pixels.h"
+
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
@@ -39,11 +41,9 @@ QFont windowFont(int pixelSize = 11, bool bold = false);
 // characters, the text is drawn in them, the same whether the editor was built or not.
 void provideGlyphs(const QFont& font, QStringView text);
 
-// A picture compiled into the program: its PNG at scale 1 ("name.png") and at scale 2
-// ("name@2x.png"), read as PNG. (Given only a file name, Qt would ask every image plugin what the
-// file is, loading each, SVG renderer included.)
-QIcon picture(const QString& path);
-void addPicture(QIcon& icon, const QString& path, QIcon::Mode mode = QIcon::Normal);
+// A picture compiled into the program, at scale 1 and at scale 2.
+QIcon picture(const Picture& picture);
+void addPicture(QIcon& icon, const Picture& picture, QIcon::Mode mode = QIcon::Normal);
 
 // A message box picture (SP_MessageBoxInformation and its kin) of widget's style: the desktop
 // icon theme's where it has one, else the style's built-in picture. The theme's picture is drawn
