@@ -83,6 +83,25 @@ struct MemoWindow
     }
 };
 
+// What one piece of work took: wall and CPU seconds, and the resident memory just before it.
+struct Cost
+{
+    double wall = 0.0;
+    double cpu = 0.0;
+    double before = 0.0;
+};
+template <typename Work> Cost measure(Work&& work)
+{
+    Cost cost;
+    cost.before = currentRssMiB();
+    const double cpu0 = cpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    work();
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    cost.cpu = cpuSeconds() - cpu0;
+    return cost;
+}
+
 // The editor as the program starts it, with no command-line argument, loading a config file of a
 // Text of size bytes.
 int runLoad(char* program, qsizetype size)
@@ -91,17 +110,7 @@ int runLoad(char* program, qsizetype size)
     char* argv[] = {program, nullptr};
     platform::Application app(argc, argv);
     qsizetype check = 0;
-    double wall = 0.0;
-    double cpu = 0.0;
-    double before = 0.0;
-    const auto measure = [&](auto&& work) {
-        before = currentRssMiB();
-        const double cpu0 = cpuSeconds();
-        const auto wall0 = std::chrono::steady_clock::now();
-        work();
-        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-        cpu = cpuSeconds() - cpu0;
-    };
+    Cost cost;
     // Lines of 63 characters, as a long message has them. The file is written in pieces, before
     // the editor starts: a big block freed by the bench would change how the C library places the
     // load's own (its threshold for mapping a block moves up to the largest one freed).
@@ -124,7 +133,7 @@ int runLoad(char* program, qsizetype size)
     form.FormShow();
     form.show();
     settle(form);
-    measure([&] {
+    cost = measure([&] {
         form.FConfigFileName = path;
         form.LoadConfig(false);
         settle(form);
@@ -138,8 +147,8 @@ int runLoad(char* program, qsizetype size)
                      static_cast<long long>(check), static_cast<long long>(expected));
         return 1;
     }
-    std::printf("load %lld %.3f %.3f %.1f %.1f %lld\n", static_cast<long long>(size), wall, cpu,
-                peak, before, static_cast<long long>(check));
+    std::printf("load %lld %.3f %.3f %.1f %.1f %lld\n", static_cast<long long>(size), cost.wall,
+                cost.cpu, peak, cost.before, static_cast<long long>(check));
     return 0;
 }
 
@@ -187,36 +196,26 @@ int main(int argc, char** argv)
 
     qsizetype check = 0;
     bool shownEnd = false;
-    double wall = 0.0;
-    double cpu = 0.0;
-    double before = 0.0;
-    const auto measure = [&](auto&& work) {
-        before = currentRssMiB();
-        const double cpu0 = cpuSeconds();
-        const auto wall0 = std::chrono::steady_clock::now();
-        work();
-        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-        cpu = cpuSeconds() - cpu0;
-    };
+    Cost cost;
 
     if (kind.startsWith("memo-")) {
         MemoWindow w;
         if (kind == "memo-paste-lines") {
             QApplication::clipboard()->setText(definition::caretsToLineBreaks(stored));
-            measure([&] {
+            cost = measure([&] {
                 w.memo->paste();
                 settle(w.window);
                 check = w.memo->text().size();
             });
         } else if (lines) {
-            measure([&] {
+            cost = measure([&] {
                 w.memo->setText(definition::caretsToLineBreaks(stored));
                 settle(w.window);
                 check = w.memo->text().size();
             });
         } else {
             QApplication::clipboard()->setText(stored);
-            measure([&] {
+            cost = measure([&] {
                 w.memo->paste();
                 settle(w.window);
                 check = w.memo->text().size();
@@ -224,7 +223,7 @@ int main(int argc, char** argv)
         }
     } else if (kind.startsWith("dialog-")) {
         const QString text = lines ? definition::caretsToLineBreaks(stored) : stored;
-        measure([&] {
+        cost = measure([&] {
             platform::MessageDialog dialog(text, platform::DialogKind::Information,
                                            {platform::DialogButton::OK});
             dialog.open();
@@ -251,7 +250,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s %lld %.3f %.3f %.1f %.1f %lld\n", kind.constData(),
-                static_cast<long long>(size), wall, cpu, peakRssMiB(), before,
+                static_cast<long long>(size), cost.wall, cost.cpu, peakRssMiB(), cost.before,
                 static_cast<long long>(check));
     return 0;
 }

@@ -168,12 +168,7 @@ private Q_SLOTS:
             _exit(0);
         }
         ::close(report[1]);
-        QByteArray text;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(report[0], buf, sizeof buf)) > 0)
-            text.append(buf, n);
-        ::close(report[0]);
+        const QByteArray text = testsupport::readToEnd(report[0]);
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -215,12 +210,7 @@ private Q_SLOTS:
             _exit(3);
         }
         ::close(report[1]);
-        QByteArray text;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(report[0], buf, sizeof buf)) > 0)
-            text.append(buf, n);
-        ::close(report[0]);
+        const QByteArray text = testsupport::readToEnd(report[0]);
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,

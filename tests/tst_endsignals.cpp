@@ -23,10 +23,10 @@ struct Ending
     QByteArray stderrText;
 };
 
-// Forks; the child sends its stderr into a pipe, starts from the default actions, ignores
-// ignoredAtStart (0: none), calls endOnSignals with each of notices in turn, raises each of raised
-// in turn and, when still alive, exits with 99.
-Ending runChild(int ignoredAtStart, const QList<QByteArray>& notices, const QList<int>& raised)
+// Forks; the child sends its stderr into a pipe, starts from the default actions (as a program
+// starts: Qt Test's own crash handlers are not there), ignores ignoredAtStart (0: none), runs body
+// and, when still alive, exits with 99. How the child ended, and what it wrote on stderr.
+template <typename Body> Ending inChild(int ignoredAtStart, const Body& body)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -35,24 +35,15 @@ Ending runChild(int ignoredAtStart, const QList<QByteArray>& notices, const QLis
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], STDERR_FILENO);
-        // As a program starts: Qt Test's own crash handlers are not there.
         for (const int s : {SIGTERM, SIGINT, SIGHUP})
             std::signal(s, SIG_DFL);
         if (ignoredAtStart != 0)
             std::signal(ignoredAtStart, SIG_IGN);
-        for (const QByteArray& notice : notices)
-            platform::endOnSignals(notice);
-        for (const int s : raised)
-            raise(s);
+        body();
         _exit(99);
     }
     close(fds[1]);
-    QByteArray text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, n);
-    close(fds[0]);
+    const QByteArray text = testsupport::readToEnd(fds[0]);
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
         return {QStringLiteral("lost"), text};
@@ -63,30 +54,30 @@ Ending runChild(int ignoredAtStart, const QList<QByteArray>& notices, const QLis
     return {QStringLiteral("stopped"), text};
 }
 
+// A child that calls endOnSignals with each of notices in turn and raises each of raised in turn.
+Ending runChild(int ignoredAtStart, const QList<QByteArray>& notices, const QList<int>& raised)
+{
+    return inChild(ignoredAtStart, [&] {
+        for (const QByteArray& notice : notices)
+            platform::endOnSignals(notice);
+        for (const int s : raised)
+            raise(s);
+    });
+}
+
 void say(const char* text)
 {
     const ssize_t n = write(STDERR_FILENO, text, strlen(text));
     Q_UNUSED(n);
 }
 
-// A child that holds the signals: it starts from the default actions, ignores ignoredAtStart,
-// calls endOnSignals with notice unless it is null (before the hold, or inside it when
-// installInside), raises each of raised inside the hold, and says "held" and, at the end of each
-// hold, "released" on stderr; still alive after the holds, it exits with 99.
+// A child that holds the signals: it calls endOnSignals with notice unless it is null (before the
+// hold, or inside it when installInside), raises each of raised inside the hold, and says "held"
+// and, at the end of each hold, "released" on stderr.
 Ending runHoldingChild(int ignoredAtStart, const QByteArray& notice, bool installInside,
                        const QList<int>& raised, bool nested)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {QStringLiteral("no pipe"), {}};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDERR_FILENO);
-        for (const int s : {SIGTERM, SIGINT, SIGHUP})
-            std::signal(s, SIG_DFL);
-        if (ignoredAtStart != 0)
-            std::signal(ignoredAtStart, SIG_IGN);
+    return inChild(ignoredAtStart, [&] {
         if (!notice.isNull() && !installInside)
             platform::endOnSignals(notice);
         {
@@ -105,23 +96,7 @@ Ending runHoldingChild(int ignoredAtStart, const QByteArray& notice, bool instal
                 say("inner released\n");
         }
         say("released\n");
-        _exit(99);
-    }
-    close(fds[1]);
-    QByteArray text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return {QStringLiteral("lost"), text};
-    if (WIFEXITED(status))
-        return {QStringLiteral("exited %1").arg(WEXITSTATUS(status)), text};
-    if (WIFSIGNALED(status))
-        return {QStringLiteral("killed %1").arg(WTERMSIG(status)), text};
-    return {QStringLiteral("stopped"), text};
+    });
 }
 
 } // namespace

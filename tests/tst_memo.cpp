@@ -58,6 +58,23 @@ void likeTheMemo(QPlainTextEdit& edit)
     edit.resize(kMemoSize);
 }
 
+// Numbered lines ended by CR LF, as the memo's text holds them, and the same text as Qt's plain
+// editor is given it (LF).
+struct NumberedLines
+{
+    QString text;
+    QString plain;
+};
+NumberedLines numberedLines(int count)
+{
+    NumberedLines lines;
+    for (int i = 0; i < count; ++i)
+        lines.text += QStringLiteral("line %1\r\n").arg(i);
+    lines.plain = lines.text;
+    lines.plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return lines;
+}
+
 } // namespace
 
 class tst_Memo : public QObject
@@ -288,11 +305,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, setBeforeShow);
         QFETCH(int, widthAfter);
-        QString text;
-        for (int i = 0; i < 6000; ++i)
-            text += QStringLiteral("line %1\r\n").arg(i);
-        QString plain = text;
-        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const auto [text, plain] = numberedLines(6000);
         Memo memo;
         memo.resize(kMemoSize);
         QPlainTextEdit stock;
@@ -338,11 +351,9 @@ private Q_SLOTS:
     void bigTextStandsAsAfterSetPlainText()
     {
         QFETCH(bool, setBeforeShow);
-        QString text;
-        for (int i = 0; i < 110'000; ++i)
-            text += QStringLiteral("line %1\r\n").arg(i);
-        QString plain = text;
-        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const NumberedLines lines = numberedLines(110'000);
+        const QString& text = lines.text;
+        const QString& plain = lines.plain;
         Memo memo;
         memo.resize(kMemoSize);
         QPlainTextEdit stock;

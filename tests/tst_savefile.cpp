@@ -70,6 +70,21 @@ QString show(const QByteArray& bytes)
 }
 
 // Every state a MemoryFile passes through must read as one of the two definitions.
+// A write of entries into section of file as an in-place Save would make it: the file it gives,
+// and the plan that rewrites the old file into it (none where the Save would refuse).
+struct Rewrite
+{
+    QByteArray after;
+    std::optional<InPlacePlan> plan;
+};
+Rewrite inPlaceRewrite(const QByteArray& file, const QString& section, const IniEntries& entries)
+{
+    const ini::FileText before = ini::fromFileBytes(file);
+    ini::FileText after = before;
+    ini::writeEntries(after, section, entries);
+    return {ini::toFileBytes(after), ini::inPlacePlan(before, after, section)};
+}
+
 struct StateCheck
 {
     Definition before;
@@ -280,20 +295,17 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(IniEntries, entries);
-        const ini::FileText before = ini::fromFileBytes(file);
-        ini::FileText after = before;
-        ini::writeEntries(after, Section, entries);
-        const std::optional<InPlacePlan> plan = ini::inPlacePlan(before, after, Section);
+        const auto [after, plan] = inPlaceRewrite(file, Section, entries);
         QVERIFY(plan);
         QCOMPARE(plan->before, file);
-        StateCheck check{definitionOf(file), definitionOf(ini::toFileBytes(after)), 0, {}};
-        QVERIFY(check.before != check.after || file == ini::toFileBytes(after));
+        StateCheck check{definitionOf(file), definitionOf(after), 0, {}};
+        QVERIFY(check.before != check.after || file == after);
 
         MemoryFile target(file);
         target.onState = std::ref(check);
         QVERIFY(rewriteInPlace(target, *plan));
         QVERIFY2(check.firstBad.isEmpty(), qPrintable(show(check.firstBad)));
-        QCOMPARE(target.bytes, ini::toFileBytes(after));
+        QCOMPARE(target.bytes, after);
 
         // A failed sync after step n: the steps done are undone, one state at a time.
         for (int step = 0; step < plan->steps.size(); ++step) {
@@ -314,14 +326,11 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(IniEntries, entries);
-        const ini::FileText before = ini::fromFileBytes(file);
-        ini::FileText after = before;
-        ini::writeEntries(after, Section, entries);
-        const std::optional<InPlacePlan> plan = ini::inPlacePlan(before, after, Section);
+        const auto [after, plan] = inPlaceRewrite(file, Section, entries);
         QVERIFY(plan);
         MemoryFile whole(file);
         QVERIFY(rewriteInPlace(whole, *plan));
-        QCOMPARE(whole.bytes, ini::toFileBytes(after));
+        QCOMPARE(whole.bytes, after);
         StateCheck check{definitionOf(file), definitionOf(whole.bytes), 0, {}};
         for (qint64 at = 0; at < whole.written; ++at) {
             MemoryFile recovering(file);
@@ -365,10 +374,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QString, section);
         QFETCH(qsizetype, textSize);
-        const ini::FileText before = ini::fromFileBytes(file);
-        ini::FileText after = before;
-        ini::writeEntries(after, section, {{"Text", QString(textSize, u'b')}});
-        QVERIFY(!ini::inPlacePlan(before, after, section));
+        QVERIFY(!inPlaceRewrite(file, section, {{"Text", QString(textSize, u'b')}}).plan);
     }
 
     // --- Real files --------------------------------------------------------------------------
@@ -640,11 +646,7 @@ private Q_SLOTS:
                 ::waitpid(pid, &status, 0);
                 QFAIL("the child did not end");
             }
-            QByteArray text;
-            char buffer[256];
-            for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-                text.append(buffer, n);
-            ::close(fds[0]);
+            const QByteArray text = testsupport::readToEnd(fds[0]);
             QCOMPARE(endingOf(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)), how);
             QCOMPARE(text, notice == "default" ? QByteArray() : notice);
             const QByteArray now = readAll(path);

@@ -5,14 +5,6 @@ source "$(dirname "$0")/lib.sh"
 start_display
 export LC_ALL=C.UTF-8
 
-# Clicks at a point of the editor's client area (below its menu bar), as laid out in the window.
-click_at() {
-  local id=$1 x=$2 y=$3 height menubar
-  height=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {split($2, a, "x"); print a[2]}')
-  menubar=$((height - 379))
-  xdotool mousemove --window "$id" "$x" $((y + menubar)) click 1
-}
-
 # --- Compose and OK with a time of day ---
 start_app
 if ! editor=$(wait_window "Mivonel v1.03" 10); then

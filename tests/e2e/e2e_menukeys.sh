@@ -12,14 +12,6 @@ export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/ho
 export XDG_CACHE_HOME=$WORK/home/.cache
 mkdir -p "$HOME"
 
-# Clicks at a point of the editor's client area (below its menu bar), as laid out in the window.
-click_at() {
-  local id=$1 x=$2 y=$3 height menubar
-  height=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {split($2, a, "x"); print a[2]}')
-  menubar=$((height - 379))
-  xdotool mousemove --window "$id" "$x" $((y + menubar)) click 1
-}
-
 start_app
 editor=$(wait_window "Mivonel v1.03" 10) || { fail "no editor window"; finish; }
 activate "$editor"

@@ -152,6 +152,13 @@ is_above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q '_NET_WM_STATE_A
 # through do not restart the wait. A box the user asked for answers at once.
 past_guard() { activate "$1"; if is_above "$1"; then sleep 0.8; fi; }
 message_key_to() { past_guard "$1"; shift; xdotool key --clearmodifiers "$@"; }
+# Clicks at a point of the editor's client area (below its menu bar), as laid out in the window.
+click_at() {
+  local id=$1 x=$2 y=$3 height menubar
+  height=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {split($2, a, "x"); print a[2]}')
+  menubar=$((height - 379))
+  xdotool mousemove --window "$id" "$x" $((y + menubar)) click 1
+}
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || true; }
 
 # Starts mivonel with the given arguments in the background; sets APP_PID and APP_ERR.

@@ -123,6 +123,17 @@ inline QByteArray readRaw(const QByteArray& name)
     return file.readAll();
 }
 
+// All that the reading end of a pipe gives until every writer is gone; the end is closed.
+inline QByteArray readToEnd(int fd)
+{
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(fd);
+    return text;
+}
+
 // For a test object's initMain(): fontconfig, which reads its configuration once as Qt starts,
 // sees only the fonts in folder, none where it is empty.
 void seeOnlyFonts(const QByteArray& folder);
