@@ -12,6 +12,8 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include "descriptor.h"
+
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -47,19 +49,6 @@ QString systemReason(int error)
     static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     return QString::fromLocal8Bit(c ? ::strerror_l(error, c) : std::strerror(error));
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() { ::close(m_fd); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 #endif
 
 // The file's bytes, empty when there is no file. Throws ReadError for a file that exists but is

@@ -28,6 +28,10 @@ QString extractFilePath(const QString& path, PathRules rules)
     return path.left(last + 1);
 }
 
+namespace {
+
+// The length of the UTF-8 sequence that starts at i, 0 where none does: overlong forms,
+// surrogates, code points past Unicode and cut-off sequences are no UTF-8.
 qsizetype utf8SequenceLength(QByteArrayView bytes, qsizetype i)
 {
     const auto at = [&bytes](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
@@ -63,8 +67,6 @@ qsizetype utf8SequenceLength(QByteArrayView bytes, qsizetype i)
         return 0;
     return length;
 }
-
-namespace {
 
 constexpr char16_t EscapedByte = 0xDC00;
 

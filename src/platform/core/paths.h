@@ -15,10 +15,6 @@ constexpr PathRules NativePathRules = PathRules::Posix;
 // Everything up to and including the last directory delimiter; empty when there is none.
 QString extractFilePath(const QString& path, PathRules rules = NativePathRules);
 
-// The length of the UTF-8 sequence that starts at i, 0 where none does: overlong forms,
-// surrogates, code points past Unicode and cut-off sequences are no UTF-8.
-qsizetype utf8SequenceLength(QByteArrayView bytes, qsizetype i);
-
 // A file's name is bytes, which need not be UTF-8 (a folder made where another encoding was in
 // use). As text a name is its UTF-8 with each byte that is no part of valid UTF-8 held as the
 // unpaired surrogate U+DC00 plus that byte, so that fileNameBytes gives back exactly the bytes

@@ -1,6 +1,7 @@
 // Mivonel — a file written whole.
 #include "savefile.h"
 
+#include "descriptor.h"
 #include "paths.h"
 
 #include <QFile>
@@ -18,31 +19,6 @@
 namespace platform {
 
 namespace {
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// The file that a write really changes: the end of a chain of symbolic links, so that a link
-// stays a link.
-QString finalTarget(const QString& path)
-{
-    return symLinkChainEnd(path);
-}
 
 bool writeAt(int fd, qint64 offset, QByteArrayView bytes)
 {
@@ -241,7 +217,7 @@ Replaced replace(const QByteArray& target, const Descriptor* existing, const str
 bool saveFile(const QString& path, const QByteArray& bytes,
               const std::function<std::optional<InPlacePlan>()>& inPlace)
 {
-    const QByteArray target = fileNameBytes(finalTarget(path));
+    const QByteArray target = fileNameBytes(symLinkChainEnd(path));
     // Non-blocking, should a FIFO or device have taken the file's place: the open returns at once.
     const int fd = ::open(target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
