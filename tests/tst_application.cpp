@@ -136,13 +136,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QByteArray marker = dir.filePath(QStringLiteral("marker")).toLocal8Bit();
         const bool toClose[3] = {closed.contains(0), closed.contains(1), closed.contains(2)};
-        int report[2];
-        QCOMPARE(pipe(report), 0);
-
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ::close(report[0]);
+        const testsupport::ChildRun run = testsupport::runInChild([&](int report) {
             const int m = open(marker.constData(), O_RDWR | O_CREAT, 0600);
             for (int fd = 0; fd <= 2; ++fd)
                 dup2(m, fd);
@@ -164,14 +158,11 @@ private Q_SLOTS:
                 const char* access = mode == O_RDWR ? " rw\n" : mode == O_WRONLY ? " w\n" : " r\n";
                 append(out, sizeof out, &used, access, std::strlen(access));
             }
-            (void)!write(report[1], out, used);
-            _exit(0);
-        }
-        ::close(report[1]);
-        const QByteArray text = testsupport::readToEnd(report[0]);
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            (void)!write(report, out, used);
+        });
+        QVERIFY(run.started);
+        QVERIFY(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
+        const QByteArray& text = run.written;
 
         QStringList lines = QString::fromLocal8Bit(text).split(u'\n', Qt::SkipEmptyParts);
         for (QString& line : lines)
@@ -191,12 +182,7 @@ private Q_SLOTS:
     void closedPipeFailsTheWrite()
     {
         QFETCH(bool, ignoredAtStart);
-        int report[2];
-        QCOMPARE(pipe(report), 0);
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ::close(report[0]);
+        const testsupport::ChildRun run = testsupport::runInChild([&](int report) {
             std::signal(SIGPIPE, ignoredAtStart ? SIG_IGN : SIG_DFL);
             platform::failWritesToClosedPipes();
             int gone[2];
@@ -204,17 +190,15 @@ private Q_SLOTS:
                 _exit(2);
             ::close(gone[0]);
             const bool failed = write(gone[1], "x", 1) < 0 && errno == EPIPE;
-            (void)!write(report[1], failed ? "EPIPE\n" : "written\n", failed ? 6 : 8);
-            dup2(report[1], STDOUT_FILENO);
+            (void)!write(report, failed ? "EPIPE\n" : "written\n", failed ? 6 : 8);
+            dup2(report, STDOUT_FILENO);
             execl("/bin/cat", "cat", "/proc/self/status", static_cast<char*>(nullptr));
             _exit(3);
-        }
-        ::close(report[1]);
-        const QByteArray text = testsupport::readToEnd(report[0]);
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
-                 qPrintable(QStringLiteral("status %1").arg(status)));
+        });
+        QVERIFY(run.started);
+        QVERIFY2(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0,
+                 qPrintable(QStringLiteral("status %1").arg(run.status)));
+        const QByteArray& text = run.written;
         const QList<QByteArray> lines = text.split('\n');
         QCOMPARE(lines.value(0), QByteArray("EPIPE"));
         const auto ignored = std::find_if(lines.begin(), lines.end(), [](const QByteArray& line) {

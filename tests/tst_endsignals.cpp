@@ -28,30 +28,22 @@ struct Ending
 // and, when still alive, exits with 99. How the child ended, and what it wrote on stderr.
 template <typename Body> Ending inChild(int ignoredAtStart, const Body& body)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {QStringLiteral("no pipe"), {}};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDERR_FILENO);
+    const testsupport::ChildRun run = testsupport::runInChild([&](int report) {
+        dup2(report, STDERR_FILENO);
         for (const int s : {SIGTERM, SIGINT, SIGHUP})
             std::signal(s, SIG_DFL);
         if (ignoredAtStart != 0)
             std::signal(ignoredAtStart, SIG_IGN);
         body();
         _exit(99);
-    }
-    close(fds[1]);
-    const QByteArray text = testsupport::readToEnd(fds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return {QStringLiteral("lost"), text};
-    if (WIFEXITED(status))
-        return {QStringLiteral("exited %1").arg(WEXITSTATUS(status)), text};
-    if (WIFSIGNALED(status))
-        return {QStringLiteral("killed %1").arg(WTERMSIG(status)), text};
-    return {QStringLiteral("stopped"), text};
+    });
+    if (!run.started)
+        return {QStringLiteral("lost"), run.written};
+    if (WIFEXITED(run.status))
+        return {QStringLiteral("exited %1").arg(WEXITSTATUS(run.status)), run.written};
+    if (WIFSIGNALED(run.status))
+        return {QStringLiteral("killed %1").arg(WTERMSIG(run.status)), run.written};
+    return {QStringLiteral("stopped"), run.written};
 }
 
 // A child that calls endOnSignals with each of notices in turn and raises each of raised in turn.

@@ -90,12 +90,7 @@ for run in "file:$MIVONEL:/c$WORK/latin$latin.cfg" "folder:$WORK/bin$latin/mivon
   "$program" "$argument" 2>"$APP_ERR" &
   APP_PID=$!
   pids+=("$APP_PID")
-  if id=$(wait_window Information 10); then
-    expect_exit 0 "a $what named in Latin-1: its message" message_key_to "$id" Return
-  else
-    fail "a $what named in Latin-1: no message; stderr: $(cat "$APP_ERR")"
-    kill "$APP_PID" 2>/dev/null || true
-  fi
+  return_ends_message "a $what named in Latin-1 shows its message" 10
 done
 check_error "a missing file named in Latin-1" Error \
   "mivonel: File $WORK/none$replacement.cfg does not exist." "/c$WORK/none$latin.cfg"

@@ -23,11 +23,6 @@ for locale in C.UTF-8 en_US de_DE fi_FI; do
   printf '[Message1]\nText=in %s\nType=2\nDelay=TRUE\nTime=%s\nButtons=OK\n' "$locale" "$time" \
     >"$WORK/$locale.cfg"
   LC_ALL=$name start_app "/c$WORK/$locale.cfg"
-  if id=$(wait_window Information 20); then
-    expect_exit 0 "$locale: Time=$time shows the message, Return ends it" message_key_to "$id" Return
-  else
-    fail "$locale: Time=$time: no message; stderr: $(head -c 300 "$APP_ERR")"
-    kill "$APP_PID" 2>/dev/null || true
-  fi
+  return_ends_message "$locale: Time=$time shows the message, Return ends it" 20
 done
 finish

@@ -152,6 +152,19 @@ is_above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q '_NET_WM_STATE_A
 # through do not restart the wait. A box the user asked for answers at once.
 past_guard() { activate "$1"; if is_above "$1"; then sleep 0.8; fi; }
 message_key_to() { past_guard "$1"; shift; xdotool key --clearmodifiers "$@"; }
+
+# Waits up to $2 seconds for the message of the program started last (titled Information) and
+# ends it with Return, which must end the program with status 0; $1 says what is checked.
+return_ends_message() {
+  local id
+  if id=$(wait_window Information "$2"); then
+    expect_exit 0 "$1" message_key_to "$id" Return
+  else
+    fail "$1: no message; stderr: $(head -c 300 "$APP_ERR")"
+    kill "$APP_PID" 2>/dev/null || true
+  fi
+}
+
 # Clicks at a point of the editor's client area (below its menu bar), as laid out in the window.
 click_at() {
   local id=$1 x=$2 y=$3 height menubar

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <optional>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -132,6 +133,34 @@ inline QByteArray readToEnd(int fd)
         text.append(buffer, n);
     ::close(fd);
     return text;
+}
+
+// What a child process wrote into the pipe it was given, and how it ended.
+struct ChildRun
+{
+    bool started = false;
+    QByteArray written;
+    int status = 0; // as waitpid gives it
+};
+
+// Forks; the child runs body(fd), fd the writing end of a pipe whose reading end this process
+// reads to its end, and exits with 0 where body returns.
+template <typename Body> ChildRun runInChild(const Body& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        body(fds[1]);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildRun run;
+    run.written = readToEnd(fds[0]);
+    run.started = pid > 0 && ::waitpid(pid, &run.status, 0) == pid;
+    return run;
 }
 
 // For a test object's initMain(): fontconfig, which reads its configuration once as Qt starts,
