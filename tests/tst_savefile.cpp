@@ -1,6 +1,7 @@
 // Mivonel — a Save as a file system sees it: owner, group, mode, ACLs and extended attributes
 // kept, hard links and sticky folders written in place, every state of an in-place write read as
 // the old or the new definition, kills at any moment, and end signals that wait for the file.
+#include "accounts.h"
 #include "memoryfile.h"
 #include "platform/core/endsignals.h"
 #include "platform/core/errors.h"
@@ -24,7 +25,9 @@
 #include <unistd.h>
 
 using namespace platform;
+using testsupport::Account;
 using testsupport::MemoryFile;
+using testsupport::nobody;
 using testsupport::readAll;
 using testsupport::utf16;
 using testsupport::writeAll;
@@ -181,40 +184,6 @@ bool takesAttributes(const QString& folder)
                     run("setfacl", {"-m", "u:daemon:r", probe});
     QFile::remove(probe);
     return ok;
-}
-
-struct Account
-{
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
-
-Account nobody()
-{
-    const passwd* user = ::getpwnam("nobody");
-    const group* group = ::getgrnam("nogroup");
-    return {user ? user->pw_uid : uid_t(65534), group ? group->gr_gid : gid_t(65534)};
-}
-
-// Runs body in a child process, as account when given; its result becomes the exit status.
-int inChild(const std::function<int()>& body, std::optional<Account> account = std::nullopt)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 98;
-        if (!account || (::setgroups(0, nullptr) == 0 && ::setgid(account->gid) == 0 &&
-                         ::setuid(account->uid) == 0)) {
-            code = 99;
-            try {
-                code = body();
-            } catch (...) {
-            }
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 IniEntries definition(char fill, qsizetype textSize, const QString& type, const QString& buttons)
@@ -443,7 +412,7 @@ private Q_SLOTS:
         const Kept before = keptOf(path);
         const QStringList names = entriesOf(folder);
 
-        const int saved = inChild(
+        const int saved = testsupport::exitOfChild(
             [&] {
                 IniFile(path).writeStrings(Section, {{"Text", "new"}, {"Type", "2"}});
                 return 0;
@@ -517,7 +486,7 @@ private Q_SLOTS:
         };
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(inChild(save), 0);
+        QCOMPARE(testsupport::exitOfChild(save), 0);
         const qint64 saveTime = timer.nsecsElapsed() / 1000;
         const QByteArray secondBytes = readAll(path);
 
@@ -594,7 +563,7 @@ private Q_SLOTS:
         }
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(inChild([&] {
+        QCOMPARE(testsupport::exitOfChild([&] {
                      IniFile(path).writeStrings(Section, second);
                      return 0;
                  }),

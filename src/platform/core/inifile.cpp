@@ -12,7 +12,7 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
-#include "descriptor.h"
+#include "namedfile.h"
 
 #include <cerrno>
 #include <clocale>
@@ -51,39 +51,19 @@ QString systemReason(int error)
 }
 #endif
 
-// The file's bytes, empty when there is no file. Throws ReadError for a file that exists but is
-// no regular file, cannot be read, or is larger than MaxFileSize.
-QByteArray readFile(const QString& path)
-{
 #ifdef Q_OS_UNIX
-    const QByteArray name = fileNameBytes(path);
-    struct stat st
-    {};
-    // Looked at before it is opened: opening a device can already act on it.
-    if (::stat(name.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return {};
-        refuseRead(path, systemReason(errno));
-    }
-    if (!S_ISREG(st.st_mode))
+// The bytes of the file found, empty where nothing is at its name. Throws ReadError for anything
+// but a regular file, a file that cannot be read, and one larger than MaxFileSize.
+QByteArray readFound(const NamedFile& found, const QString& path)
+{
+    if (!found.exists())
+        return {};
+    if (!found.isRegular())
         refuseRead(path, notRegularReason());
-    // Non-blocking, should a FIFO or device have taken the file's place since: the open and the
-    // read return at once instead of waiting for a writer.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return {};
-        refuseRead(path, systemReason(errno));
-    }
-    const Descriptor file(fd);
-    if (::fstat(file.fd(), &st) != 0)
-        refuseRead(path, systemReason(errno));
-    if (!S_ISREG(st.st_mode))
-        refuseRead(path, notRegularReason());
-    if (st.st_size > ini::MaxFileSize)
+    if (found.st.st_size > ini::MaxFileSize)
         refuseRead(path, tooLargeReason());
     // One byte more than the size, to see a file that grows while it is read (or reports no size).
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    QByteArray bytes(qsizetype(found.st.st_size) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
@@ -92,7 +72,8 @@ QByteArray readFile(const QString& path)
             bytes.resize(qsizetype(
                 std::min<qint64>(std::max<qint64>(2 * filled, 64 * 1024), ini::MaxFileSize + 1)));
         }
-        const ssize_t got = ::read(file.fd(), bytes.data() + filled, size_t(bytes.size() - filled));
+        const ssize_t got = ::pread(found.file.fd(), bytes.data() + filled,
+                                    size_t(bytes.size() - filled), off_t(filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -106,6 +87,22 @@ QByteArray readFile(const QString& path)
         refuseRead(path, tooLargeReason());
     bytes.truncate(filled);
     return bytes;
+}
+#endif
+
+// The file's bytes, empty when there is no file. Throws ReadError for a file that exists but is
+// no regular file, cannot be read, or is larger than MaxFileSize.
+QByteArray readFile(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    NamedFile found;
+    int error = 0;
+    if (!findFile(fileNameBytes(path), O_RDONLY, found, &error)) {
+        if (error == ENOENT || error == ENOTDIR)
+            return {};
+        refuseRead(path, systemReason(error));
+    }
+    return readFound(found, path);
 #else
     const QFileInfo info(path);
     if (!info.exists())
@@ -156,13 +153,21 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
 {
     if (entries.isEmpty())
         return;
-    // From the file as it is now, not the cached bytes, so that nothing written meanwhile is lost.
-    // A file that exists but cannot be read is not replaced by one made from nothing.
+    const auto failed = [this] {
+        return WriteError("Unable to write to " + shownFileName(m_path));
+    };
+    // From the file as it is now, not the cached bytes, so that nothing written meanwhile is lost;
+    // found once, so that what is written is the file read. A file that exists but cannot be read
+    // is not replaced by one made from nothing.
+    NamedFile found;
+    int error = 0;
+    if (!findFile(fileNameBytes(m_path), O_RDWR, found, &error))
+        throw failed();
     QByteArray current;
     try {
-        current = readFile(m_path);
+        current = readFound(found, m_path);
     } catch (const ReadError&) {
-        throw WriteError("Unable to write to " + shownFileName(m_path));
+        throw failed();
     }
     const ini::FileText before = ini::fromFileBytes(current);
     ini::FileText text = before;
@@ -170,11 +175,12 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
     const QByteArray bytes = ini::toFileBytes(text);
     // A file too large to be read again is not written: the old one stays.
     if (bytes.size() > ini::MaxFileSize)
-        throw WriteError("Unable to write to " + shownFileName(m_path));
+        throw failed();
+    betweenReadAndWrite();
     {
         const EndSignalsHeld held;
-        if (!saveFile(m_path, bytes, [&] { return ini::inPlacePlan(before, text, section); }))
-            throw WriteError("Unable to write to " + shownFileName(m_path));
+        if (!saveFile(found, bytes, [&] { return ini::inPlacePlan(before, text, section); }))
+            throw failed();
     }
     m_content = std::move(text);
 }

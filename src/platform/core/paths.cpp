@@ -194,31 +194,6 @@ bool fileExists(const QString& path)
     return ::stat(fileNameBytes(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool isWritableFile(const QString& path)
-{
-    const QByteArray name = fileNameBytes(path);
-    struct stat st
-    {};
-    return ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(name.constData(), W_OK) == 0;
-}
-
-QString symLinkChainEnd(const QString& path)
-{
-    QString current = path;
-    for (int depth = 0; depth < 128; ++depth) {
-        char target[PATH_MAX];
-        const ssize_t length =
-            ::readlink(fileNameBytes(current).constData(), target, sizeof target);
-        if (length <= 0 || length >= ssize_t(sizeof target))
-            return current;
-        const QString next = fileNameFromBytes(QByteArrayView(target, length));
-        // A relative target is taken from the link's folder.
-        current = next.startsWith(u'/') ? next : extractFilePath(current) + next;
-    }
-    return current;
-}
-
 bool openFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
 {
     int flags = O_CLOEXEC | O_NOCTTY;

@@ -36,12 +36,6 @@ QString executableDir();
 // True for an existing file (or a link to one), also a FIFO or a device; a folder does not count.
 bool fileExists(const QString& path);
 
-// True for an existing regular file (or a link to one) that this process may write.
-bool isWritableFile(const QString& path);
-
-// The end of a chain of symbolic links from path (at most 128 of them); path when it is no link.
-QString symLinkChainEnd(const QString& path);
-
 // Opens file on the file path names, as QFile::open would open it by its name.
 bool openFile(QFile& file, const QString& path, QIODevice::OpenMode mode);
 
