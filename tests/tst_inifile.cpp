@@ -958,9 +958,10 @@ private Q_SLOTS:
         }
     }
 
-    // A file whose name is not UTF-8 (here Latin-1) is read and written by the bytes of its
-    // name, and no other file appears beside it.
-    void namesThatAreNotUtf8_data()
+    // A file is read and written by the bytes of its name, whatever they are: not UTF-8 (here
+    // Latin-1), a character whose second UTF-16 unit looks like a byte held for one that is not
+    // UTF-8, a name as long as the file system takes. No other file appears beside it.
+    void namesByTheirBytes_data()
     {
         QTest::addColumn<QByteArray>("path");           // in the folder, as bytes
         QTest::addColumn<QByteArray>("target");         // the file that holds the definition
@@ -981,8 +982,23 @@ private Q_SLOTS:
         QTest::newRow("in place, in a read-only folder")
             << QByteArray("latin\xe9.cfg") << QByteArray("latin\xe9.cfg") << old
             << QList<QByteArray>{"latin\xe9.cfg"} << true;
+        const QByteArray skull("\xf0\x9f\x92\x80.cfg"); // U+1F480: D83D DC80 in UTF-16
+        QTest::newRow("U+1F480, a new file")
+            << skull << skull << QByteArray() << QList<QByteArray>{skull} << false;
+        QTest::newRow("U+1F480, over a file")
+            << skull << skull << old << QList<QByteArray>{skull} << false;
+        for (const int length : {249, 255}) {
+            const QByteArray name = QByteArray(length - 4, 'n') + ".cfg";
+            QTest::addRow("a new file, a name of %d bytes", length)
+                << name << name << QByteArray() << QList<QByteArray>{name} << false;
+            QTest::addRow("over a file, a name of %d bytes", length)
+                << name << name << old << QList<QByteArray>{name} << false;
+        }
+        const QByteArray longest = QByteArray(251, 'n') + ".cfg";
+        QTest::newRow("in place, in a read-only folder, a name of 255 bytes")
+            << longest << longest << old << QList<QByteArray>{longest} << true;
     }
-    void namesThatAreNotUtf8()
+    void namesByTheirBytes()
     {
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, target);

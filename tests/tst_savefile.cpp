@@ -362,6 +362,11 @@ private Q_SLOTS:
         QTest::newRow("a second hard link") << "hard link" << false << false;
         QTest::newRow("a default ACL on the folder that the file has not")
             << "default acl" << false << true;
+        // A write by anyone but root clears set-group-ID where the group may execute the file.
+        QTest::newRow("a set-group-ID file of an owner who is not root, saved by its owner")
+            << "setgid" << false << true;
+        // Cleared by the kernel on any write, in place as well: still replaced, and gone.
+        QTest::newRow("a file capability") << "capability" << true << true;
     }
     void attributesAreKept()
     {
@@ -404,12 +409,25 @@ private Q_SLOTS:
         } else if (kind == "default acl") {
             QVERIFY(run("setfacl", {"-d", "-m", "u:daemon:rwx", folder}));
             acl = {"-b"};
+        } else if (kind == "setgid") {
+            if (runsAsRoot()) {
+                QVERIFY(::chown(folderName.constData(), other.uid, other.gid) == 0);
+                QVERIFY(::chown(name.constData(), other.uid, other.gid) == 0);
+                saver = other;
+            }
+            mode = 02770;
         }
         QVERIFY(::chmod(name.constData(), mode) == 0);
         QVERIFY(run("setfacl", acl << path));
         if (kind != "default acl")
             QVERIFY(::setxattr(name.constData(), "user.note", "kept", 4, 0) == 0);
-        const Kept before = keptOf(path);
+        if (kind == "capability") {
+            // Version 2, effective, CAP_NET_RAW permitted.
+            const unsigned char capability[20] = {1, 0, 0, 2, 0, 0x20};
+            QVERIFY(::setxattr(name.constData(), "security.capability", capability,
+                               sizeof capability, 0) == 0);
+        }
+        Kept before = keptOf(path);
         const QStringList names = entriesOf(folder);
 
         const int saved = testsupport::exitOfChild(
@@ -421,6 +439,11 @@ private Q_SLOTS:
         QCOMPARE(saved, 0);
 
         const Kept after = keptOf(path);
+        if (kind == "capability") {
+            const qsizetype removed = before.attributes.removeIf(
+                [](const QByteArray& a) { return a.startsWith("security.capability="); });
+            QCOMPARE(removed, qsizetype(1));
+        }
         QVERIFY2(after == before, after.toText() + "\nwas " + before.toText());
         QCOMPARE(after.inode != before.inode, replaced);
         QCOMPARE(readAll(path), QByteArray("[Message1]\nText=new\nType=2\n"));
@@ -429,6 +452,45 @@ private Q_SLOTS:
         if (kind == "default acl")
             QVERIFY2(!after.acl.contains("daemon"), after.acl.constData());
         QCOMPARE(entriesOf(folder), names);
+    }
+
+    // A file that a Save makes gets the mode and ACL of any new file there: from the umask, or
+    // from the folder's default ACL where it has one.
+    void newFileTakesItsFoldersMode_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<QString>("defaultAcl");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("umask 022") << 022 << QString() << 0644;
+        QTest::newRow("umask 077") << 077 << QString() << 0600;
+        QTest::newRow("umask 002") << 002 << QString() << 0664;
+        QTest::newRow("a default ACL, which the umask does not cut")
+            << 077 << "u::rw,g::r,o::-,u:daemon:rw" << 0660;
+    }
+    void newFileTakesItsFoldersMode()
+    {
+        QFETCH(int, umask);
+        QFETCH(QString, defaultAcl);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        if (!defaultAcl.isEmpty()) {
+            if (!takesAttributes(dir.path()))
+                QSKIP("the test folder's file system takes no ACLs");
+            QVERIFY(run("setfacl", {"-d", "-m", defaultAcl, dir.path()}));
+        }
+        const QString path = dir.filePath("new.cfg");
+        QCOMPARE(testsupport::exitOfChild([&] {
+                     ::umask(mode_t(umask));
+                     IniFile(path).writeStrings(Section, {{"Text", "new"}});
+                     return 0;
+                 }),
+                 0);
+        const Kept kept = keptOf(path);
+        QCOMPARE(kept.mode, mode_t(mode));
+        const QByteArray daemonEntry =
+            "user:" + QByteArray::number(testsupport::daemonAccount().uid) + ":rw-";
+        QVERIFY2(kept.acl.contains(daemonEntry) == !defaultAcl.isEmpty(), kept.acl.constData());
+        QCOMPARE(entriesOf(dir.path()), QStringList{"new.cfg"});
     }
 
     // In place, a new text as long as the old one past half the size limit cannot be written so
