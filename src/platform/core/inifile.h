@@ -25,15 +25,13 @@ public:
 
     void writeString(const QString& section, const QString& key, const QString& value);
 
-    // All entries as one update of the file (ini::writeEntries). A symbolic link is followed. The
-    // update replaces the file atomically by a temporary file beside it, flushed and renamed over
-    // it, that carries the file's owner, group, mode, ACLs and extended attributes; where it cannot
-    // carry them all, where the file has a second hard link, or where the folder takes no new file,
-    // the file is written in place instead (ini::inPlacePlan). A read-only file is not replaced.
+    // All entries as one update of the file (ini::writeEntries), read and written through one
+    // finding of its name (findFile: each link followed only as the kernel's protected_symlinks
+    // rule allows), so that the file written is the file read; the write itself is saveFile's.
     // SIGTERM, SIGINT and SIGHUP wait until the file is complete (EndSignalsHeld). Throws
     // WriteError "Unable to write to <path>" and leaves the file as it was, also where the file as
-    // it is now cannot be read as readString would, and where an in-place write would need a file
-    // larger than ini::MaxFileSize on the way.
+    // it is now cannot be read as readString would, where its name changed since it was read,
+    // and where an in-place write would need a file larger than ini::MaxFileSize on the way.
     void writeStrings(const QString& section, const IniEntries& entries);
 
 private:
