@@ -16,6 +16,10 @@
 //   dialog-stacks N the message dialog of N combining accents, 2,000 to a letter, then " END"
 //   load N          a config file whose Text is N bytes of lines of words joined by carets, loaded
 //                   into the shown editor as its Load command does, laid out and painted
+//   save N          that file loaded, its kind changed, then saved by the editor's Save (the file
+//                   replaced); the memory figures are the Save's: its peak and the loaded editor
+//                   before it
+//   save-in-place N the same beside a second hard link of the file, which a Save writes in place
 // The time runs from the text's arrival (load: from the start of the load) to the last paint;
 // building the text itself is not counted, its memory is. check is the size of the text taken back
 // (memo; it must be the whole text) or of the part that the dialog shows (which must show " END"
@@ -38,6 +42,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,9 +107,30 @@ template <typename Work> Cost measure(Work&& work)
     return cost;
 }
 
+// The peak resident memory from here on (the kernel's high-water mark, reset).
+bool resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+double statusMiB(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+enum class Step { Load, Save, SaveInPlace };
+
 // The editor as the program starts it, with no command-line argument, loading a config file of a
-// Text of size bytes.
-int runLoad(char* program, qsizetype size)
+// Text of size bytes (and saving it again).
+int runLoad(char* program, qsizetype size, Step step)
 {
     int argc = 1;
     char* argv[] = {program, nullptr};
@@ -129,6 +155,11 @@ int runLoad(char* program, qsizetype size)
             file.write("\r\nType=2\r\nDelay=TRUE\r\nTime=30\r\nButtons=OK\r\n") < 0)
             return 1;
     }
+    const qint64 fileSize = QFile(path).size();
+    if (step == Step::SaveInPlace &&
+        ::link(QFile::encodeName(path).constData(),
+               QFile::encodeName(dir.filePath(QStringLiteral("second.cfg"))).constData()) != 0)
+        return 1;
     TfrmMain form;
     form.FormShow();
     form.show();
@@ -138,8 +169,22 @@ int runLoad(char* program, qsizetype size)
         form.LoadConfig(false);
         settle(form);
     });
+    double peak = peakRssMiB();
+    if (step != Step::Load) {
+        // Another kind, so that the file changes (a Save of what it holds has nothing to write in
+        // place); the Text as loaded.
+        form.ui()->rbtnWarning->click();
+        if (!resetPeakRss())
+            return 1;
+        cost = measure([&] { form.SaveConfig(); });
+        peak = statusMiB("VmHWM");
+        if (QFile(path).size() != fileSize) {
+            std::fprintf(stderr, "bench_text: the saved file has %lld bytes\n",
+                         static_cast<long long>(QFile(path).size()));
+            return 1;
+        }
+    }
     // Taken back after the peak is read: the copy it makes is no part of the load.
-    const double peak = peakRssMiB();
     check = form.ui()->Memo1->text().size();
     const qsizetype expected = size + lineCount;
     if (check != expected) {
@@ -147,15 +192,18 @@ int runLoad(char* program, qsizetype size)
                      static_cast<long long>(check), static_cast<long long>(expected));
         return 1;
     }
-    std::printf("load %lld %.3f %.3f %.1f %.1f %lld\n", static_cast<long long>(size), cost.wall,
+    const char* name = step == Step::Load ? "load" : step == Step::Save ? "save" : "save-in-place";
+    std::printf("%s %lld %.3f %.3f %.1f %.1f %lld\n", name, static_cast<long long>(size), cost.wall,
                 cost.cpu, peak, cost.before, static_cast<long long>(check));
     return 0;
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_text memo-lines|memo-paste-lines|memo-word|dialog-lines|"
-                         "dialog-word|dialog-zero-width|dialog-marks|dialog-stacks|load N\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_text memo-lines|memo-paste-lines|memo-word|dialog-lines|"
+        "dialog-word|dialog-zero-width|dialog-marks|dialog-stacks|load|save|save-in-place N\n");
     return 2;
 }
 
@@ -171,7 +219,11 @@ int main(int argc, char** argv)
         return usage();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (kind == "load")
-        return runLoad(argv[0], size);
+        return runLoad(argv[0], size, Step::Load);
+    if (kind == "save")
+        return runLoad(argv[0], size, Step::Save);
+    if (kind == "save-in-place")
+        return runLoad(argv[0], size, Step::SaveInPlace);
     QApplication app(argc, argv);
 
     const bool lines = kind.endsWith("-lines");

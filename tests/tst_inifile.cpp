@@ -313,6 +313,43 @@ private Q_SLOTS:
         QCOMPARE(ini::encodeValue(value), raw);
     }
 
+    // A big value that the encoder is given to keep is encoded in parts from its end, each cut off
+    // as it goes: the bytes are those of the whole, wherever a pair or a lone surrogate falls.
+    void encodeValueTakenInParts_data()
+    {
+        QTest::addColumn<QString>("value");
+        constexpr qsizetype Part = 65536;
+        const qsizetype size = 3 * Part + 17;
+        const qsizetype cut = size - Part; // the first cut, from the end
+        const auto with = [&](qsizetype at, std::initializer_list<char16_t> units) {
+            QString value(size, u'a');
+            for (const char16_t unit : units)
+                value[at++] = QChar(unit);
+            return value;
+        };
+        QTest::newRow("ASCII") << QString(size, u'a');
+        QTest::newRow("a pair across the first cut") << with(cut - 1, {0xD83D, 0xDE00});
+        QTest::newRow("a lone high surrogate before the cut") << with(cut - 1, {0xD83D, u'b'});
+        QTest::newRow("a lone low surrogate after the cut") << with(cut - 1, {u'b', 0xDE00});
+        QTest::newRow("two high surrogates, then a low one, across the cut")
+            << with(cut - 2, {0xD83D, 0xD83D, 0xDE00});
+        QTest::newRow("line breaks") << with(cut - 1, {u'\r', u'\n', u'\n'});
+        QTest::newRow("characters of two, three and four bytes throughout")
+            << QStringLiteral("\u00E9\u20AC\U0001F600x").repeated(size / 5);
+    }
+    void encodeValueTakenInParts()
+    {
+        QFETCH(QString, value);
+        const QString original(value.constData(), value.size());
+        const QByteArray whole = ini::encodeValue(std::as_const(value));
+        QString taken(original.constData(), original.size());
+        QCOMPARE(ini::encodeValue(std::move(taken)), whole);
+        // Held elsewhere too, it is encoded whole, and what holds it keeps it.
+        QString shared = value;
+        QCOMPARE(ini::encodeValue(std::move(shared)), whole);
+        QCOMPARE(value, original);
+    }
+
     void encodeWindows1252_data()
     {
         QTest::addColumn<QString>("value");
@@ -567,6 +604,40 @@ private Q_SLOTS:
     }
 
     // --- Real files ---------------------------------------------------------------------------
+
+    // A Save takes a big value as it takes a small one, in every encoding: the file is what the
+    // file's text with the entries written gives.
+    void bigValueInEveryEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("value");
+        const QString big = QString(100000, u'a') + QChar(0xD83D) + QString(100000, u'b');
+        QTest::newRow("UTF-8, a lone surrogate") << QByteArray("[Message1]\nText=old\n") << big;
+        QTest::newRow("no file") << QByteArray() << QString(200000, QChar(0x20AC));
+        QTest::newRow("Windows-1252, a value that fits")
+            << QByteArray("[Message1]\nText=caf\xe9\n") << QString(200000, QChar(0xE9));
+        QTest::newRow("Windows-1252, a value that does not")
+            << QByteArray("; caf\xe9\n[Message1]\nText=x\n") << QString(200000, QChar(0x3A9));
+        QTest::newRow("UTF-16, a lone surrogate kept")
+            << le(u"\uFEFF[Message1]\r\nText=old\r\n") << big;
+        QTest::newRow("UTF-16 BE, line breaks")
+            << be(u"\uFEFF[Message1]\nText=old\n") << QString(100000, u'x') + "\r\n" + big;
+    }
+    void bigValueInEveryEncoding()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        if (!file.isEmpty())
+            QVERIFY(writeAll(path, file));
+        const IniEntries entries{{"Text", value}, {"Type", "2"}};
+        ini::FileText expected = ini::fromFileBytes(file);
+        ini::writeEntries(expected, Section, entries);
+        IniFile(path).writeStrings(
+            Section, {{"Text", QString(value.constData(), value.size())}, {"Type", "2"}});
+        QCOMPARE(readAll(path), ini::toFileBytes(expected));
+    }
 
     void writesNewFileAndReadsItBack()
     {

@@ -44,20 +44,24 @@ bool anyKeyword(const QString& value)
 
 // Both build the result in one pass: replacing in place moves the rest of the text for every
 // replacement, which for a text of many line breaks costs time by the square of its length.
-QString lineBreaksToCarets(const QString& text)
+QString lineBreaksToCarets(QString text)
 {
-    QString result;
-    result.reserve(text.size());
+    // Within the text's own buffer: each caret takes less room than the pair it stands for.
     const qsizetype n = text.size();
+    if (!text.contains(u'\r'))
+        return text;
+    QChar* const buffer = text.data();
+    qsizetype out = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
-            result += u'^';
+        if (buffer[i] == u'\r' && i + 1 < n && buffer[i + 1] == u'\n') {
+            buffer[out++] = u'^';
             ++i;
         } else {
-            result += text[i];
+            buffer[out++] = buffer[i];
         }
     }
-    return result;
+    text.truncate(out);
+    return text;
 }
 
 QString caretsToLineBreaks(QString&& text)

@@ -48,7 +48,7 @@ std::array<bool, 9> keywordsInValue(const QString& value);
 bool anyKeyword(const QString& value);
 
 // Every CR LF pair becomes "^" (a lone CR or LF stays); every "^" becomes CR LF.
-QString lineBreaksToCarets(const QString& text);
+QString lineBreaksToCarets(QString text);
 QString caretsToLineBreaks(const QString& text);
 QString caretsToLineBreaks(QString&& text);
 

@@ -13,14 +13,19 @@ QString missingFileText(const QString& path)
            QStringLiteral(" does not exist.");
 }
 
-void writeConfig(const QString& path, const ConfigValues& values)
+void writeConfig(const QString& path, ConfigValues values)
 {
     platform::IniFile file(path);
-    file.writeStrings(Section, {{key::Text, values.text},
-                                {key::Type, values.type},
-                                {key::Delay, values.delay},
-                                {key::Time, values.time},
-                                {key::Buttons, values.buttons}});
+    // Moved in one by one (a braced list would hold a copy of each): a big Text is then this
+    // write's alone, which it gives back as the Text's bytes are made.
+    platform::IniEntries entries;
+    entries.reserve(5);
+    entries.emplaceBack(key::Text, std::move(values.text));
+    entries.emplaceBack(key::Type, std::move(values.type));
+    entries.emplaceBack(key::Delay, std::move(values.delay));
+    entries.emplaceBack(key::Time, std::move(values.time));
+    entries.emplaceBack(key::Buttons, std::move(values.buttons));
+    file.writeStrings(Section, std::move(entries));
 }
 
 int typeCodeFromText(const QString& value)

@@ -39,7 +39,7 @@ struct ConfigValues
 
 // Writes the five keys as one update of the file (platform::IniFile::writeStrings), which a failure
 // or a kill never leaves half done; throws platform::WriteError.
-void writeConfig(const QString& path, const ConfigValues& values);
+void writeConfig(const QString& path, ConfigValues values);
 
 // A Type value read as a file code: decimal, or hexadecimal after "$", "0x" or "0X"; 99 otherwise.
 int typeCodeFromText(const QString& value);

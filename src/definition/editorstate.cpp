@@ -42,9 +42,10 @@ QString buttonsText(const EditorState& state)
     return buttonsKeywords(state.buttonChecks);
 }
 
-ConfigValues configValues(const EditorState& state, const platform::TimeFormat& format)
+ConfigValues configValues(EditorState state, const platform::TimeFormat& format)
 {
-    return {lineBreaksToCarets(state.text), QString::number(messageTypeCode(state)),
+    // The text moves: a big one is then held once on its way to the file.
+    return {lineBreaksToCarets(std::move(state.text)), QString::number(messageTypeCode(state)),
             isDelayed(state) ? DelayTrue : DelayFalse, delayText(state, format),
             buttonsText(state)};
 }

@@ -45,7 +45,7 @@ QString delayText(const EditorState& state, const platform::TimeFormat& format);
 // The Buttons value: empty, "ALL", or the keywords of the checked boxes.
 QString buttonsText(const EditorState& state);
 // The five values a Save writes.
-ConfigValues configValues(const EditorState& state, const platform::TimeFormat& format);
+ConfigValues configValues(EditorState state, const platform::TimeFormat& format);
 
 // The changes a load makes, with the reactions the editor's controls have to them.
 // A box cleared while all buttons are shown turns the mode to Display.

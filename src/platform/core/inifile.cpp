@@ -90,6 +90,16 @@ QByteArray readFound(const NamedFile& found, const QString& path)
 }
 #endif
 
+#ifdef Q_OS_UNIX
+// The found file begins with a UTF-16 byte-order mark.
+bool isUtf16(const NamedFile& found)
+{
+    char mark[2] = {};
+    return found.isRegular() && ::pread(found.file.fd(), mark, 2, 0) == 2 &&
+           ((mark[0] == '\xFF' && mark[1] == '\xFE') || (mark[0] == '\xFE' && mark[1] == '\xFF'));
+}
+#endif
+
 // The file's bytes, empty when there is no file. Throws ReadError for a file that exists but is
 // no regular file, cannot be read, or is larger than MaxFileSize.
 QByteArray readFile(const QString& path)
@@ -149,7 +159,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     writeStrings(section, {{key, value}});
 }
 
-void IniFile::writeStrings(const QString& section, const IniEntries& entries)
+void IniFile::writeStrings(const QString& section, IniEntries entries)
 {
     if (entries.isEmpty())
         return;
@@ -163,6 +173,11 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
     int error = 0;
     if (!findFile(fileNameBytes(m_path), O_RDWR, found, &error))
         throw failed();
+    // The values as the bytes of a file that is not UTF-16, before the file is read, so that a big
+    // Text is never held as its text, its bytes and the file at once.
+    std::optional<ini::EncodedEntries> encoded;
+    if (!isUtf16(found))
+        encoded = ini::encodeEntries(std::move(entries));
     QByteArray current;
     try {
         current = readFound(found, m_path);
@@ -170,8 +185,12 @@ void IniFile::writeStrings(const QString& section, const IniEntries& entries)
         throw failed();
     }
     const ini::FileText before = ini::fromFileBytes(current);
+    current = QByteArray();
     ini::FileText text = before;
-    ini::writeEntries(text, section, entries);
+    if (encoded)
+        ini::writeEncodedEntries(text, section, std::move(*encoded));
+    else
+        ini::writeEntries(text, section, entries);
     const QByteArray bytes = ini::toFileBytes(text);
     // A file too large to be read again is not written: the old one stays.
     if (bytes.size() > ini::MaxFileSize)

@@ -32,7 +32,7 @@ public:
     // WriteError "Unable to write to <path>" and leaves the file as it was, also where the file as
     // it is now cannot be read as readString would, where its name changed since it was read,
     // and where an in-place write would need a file larger than ini::MaxFileSize on the way.
-    void writeStrings(const QString& section, const IniEntries& entries);
+    void writeStrings(const QString& section, IniEntries entries);
 
 private:
     const ini::FileText& content() const;

@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -290,9 +291,34 @@ std::optional<Units<Unit>> findIn(Units<Unit> content, const QString& section, c
 // A value can add no line: CR and LF are written as "^".
 QString oneLine(QString value)
 {
-    value.replace(u'\r', u'^');
-    value.replace(u'\n', u'^');
+    // Looked for first: replace() would copy a shared text even where nothing changes.
+    if (value.contains(u'\r') || value.contains(u'\n')) {
+        value.replace(u'\r', u'^');
+        value.replace(u'\n', u'^');
+    }
     return value;
+}
+
+// How many bytes the UTF-8 of units takes, as Qt's encoder makes it: a surrogate without its
+// pair as U+FFFD.
+qsizetype utf8Length(QStringView units)
+{
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const char16_t c = units[i].unicode();
+        if (c < 0x80) {
+            length += 1;
+        } else if (c < 0x800) {
+            length += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < units.size() &&
+                   units[i + 1].isLowSurrogate()) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3;
+        }
+    }
+    return length;
 }
 
 // Overlong forms, surrogates and code points past Unicode are not UTF-8 but old 8-bit text. The
@@ -336,9 +362,74 @@ QByteArray encodeIn(Charset charset, const QString& text)
     return bytes.value_or(QByteArray());
 }
 
-template <typename Unit, typename Encode>
-Buffer<Unit> update(Units<Unit> content, const QString& section, const IniEntries& entries,
-                    const Encode& encode)
+// Entries with their values already in the units of the file, one line each.
+template <typename Unit> using UnitEntries = QList<QPair<QString, Buffer<Unit>>>;
+
+template <typename Unit> struct Edit
+{
+    qsizetype begin;
+    qsizetype end;
+    Buffer<Unit> units;
+};
+
+// The content with the edits made, in the order of their places. Where one edit is most of the
+// result (a big Text), the result is built in its buffer, around it, so that it is not copied
+// beside itself.
+template <typename Unit> Buffer<Unit> applyEdits(Units<Unit> content, QList<Edit<Unit>>& edits)
+{
+    qsizetype total = content.size;
+    for (const Edit<Unit>& edit : edits)
+        total += edit.units.size() - (edit.end - edit.begin);
+    const auto largest =
+        std::max_element(edits.begin(), edits.end(), [](const Edit<Unit>& a, const Edit<Unit>& b) {
+            return a.units.size() < b.units.size();
+        });
+    if (largest == edits.end() || largest->units.size() < total / 2) {
+        Buffer<Unit> result;
+        result.reserve(total);
+        qsizetype pos = 0;
+        for (const Edit<Unit>& edit : edits) {
+            append<Unit>(result, content.sliced(pos, edit.begin - pos));
+            result += edit.units;
+            pos = edit.end;
+        }
+        append<Unit>(result, content.sliced(pos));
+        return result;
+    }
+    qsizetype at = 0;
+    qsizetype pos = 0;
+    for (auto edit = edits.begin(); edit != largest; ++edit) {
+        at += edit->begin - pos + edit->units.size();
+        pos = edit->end;
+    }
+    at += largest->begin - pos;
+    Buffer<Unit> result = std::move(largest->units);
+    const qsizetype size = result.size();
+    result.resize(total);
+    Unit* const data = reinterpret_cast<Unit*>(result.data());
+    std::memmove(data + at, data, size_t(size) * sizeof(Unit));
+    qsizetype out = 0;
+    const auto put = [&](const Unit* from, qsizetype n) {
+        std::memcpy(data + out, from, size_t(n) * sizeof(Unit));
+        out += n;
+    };
+    pos = 0;
+    for (auto edit = edits.begin(); edit != edits.end(); ++edit) {
+        put(content.data + pos, edit->begin - pos);
+        if (edit == largest)
+            out += size;
+        else
+            put(reinterpret_cast<const Unit*>(edit->units.constData()), edit->units.size());
+        pos = edit->end;
+    }
+    put(content.data + pos, content.size - pos);
+    Q_ASSERT(out == total);
+    return result;
+}
+
+template <typename Unit, typename EncodeName>
+Buffer<Unit> update(Units<Unit> content, const QString& section, UnitEntries<Unit> entries,
+                    const EncodeName& encode)
 {
     using Text = Buffer<Unit>;
     Text result;
@@ -350,23 +441,23 @@ Buffer<Unit> update(Units<Unit> content, const QString& section, const IniEntrie
     struct Pending
     {
         QString key;
-        QString value;
+        Text value;
         std::optional<Units<Unit>> oldValue; // where the key's value is, when the key is there
         Units<Unit> afterEquals;             // the rest of its line after the equals sign
     };
     // One line per key: a key given twice takes the later value.
     QList<Pending> pending;
-    for (const auto& entry : entries) {
+    for (auto& entry : entries) {
         const QString& key = entry.first;
-        const QString& value = entry.second;
         const auto same = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
             return p.key.compare(key, Qt::CaseInsensitive) == 0;
         });
         if (same != pending.end())
-            *same = {key, value, {}, {}};
+            *same = {key, std::move(entry.second), {}, {}};
         else
-            pending.append({key, value, {}, {}});
+            pending.append({key, std::move(entry.second), {}, {}});
     }
+    entries.clear();
     QList<NameMatcher> matchers;
     for (const Pending& p : pending)
         matchers.append(NameMatcher(p.key));
@@ -389,7 +480,7 @@ Buffer<Unit> update(Units<Unit> content, const QString& section, const IniEntrie
     Text added;
     for (const Pending& p : pending) {
         if (!p.oldValue)
-            added += encode(p.key) + ascii<Unit>("=") + encode(p.value) + eol;
+            added += encode(p.key) + ascii<Unit>("=") + p.value + eol;
     }
 
     if (!header) {
@@ -401,20 +492,14 @@ Buffer<Unit> update(Units<Unit> content, const QString& section, const IniEntrie
     if (!anchor)
         anchor = header;
 
-    struct Edit
-    {
-        qsizetype begin;
-        qsizetype end;
-        Text units;
-    };
-    QList<Edit> edits;
+    QList<Edit<Unit>> edits;
     // The key keeps its spelling and the blanks around it; only the value changes. A value that
     // begins or ends with a blank takes the blanks on that side too, so that writing it again
     // changes nothing.
-    for (const Pending& p : pending) {
+    for (Pending& p : pending) {
         if (!p.oldValue)
             continue;
-        Text units = encode(p.value);
+        Text units = std::move(p.value);
         const bool blankFirst = !units.isEmpty() && isBlank(codeOf(units.front()));
         const bool blankLast = !units.isEmpty() && isBlank(codeOf(units.back()));
         const Units<Unit> from = blankFirst ? p.afterEquals : *p.oldValue;
@@ -427,17 +512,18 @@ Buffer<Unit> update(Units<Unit> content, const QString& section, const IniEntrie
         edits.append({anchor->next, anchor->next, terminated ? added : eol + added});
     }
     std::stable_sort(edits.begin(), edits.end(),
-                     [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+                     [](const Edit<Unit>& a, const Edit<Unit>& b) { return a.begin < b.begin; });
+    return applyEdits(content, edits);
+}
 
-    result.reserve(content.size + added.size() + 64);
-    qsizetype pos = 0;
-    for (const Edit& edit : edits) {
-        append<Unit>(result, content.sliced(pos, edit.begin - pos));
-        result += edit.units;
-        pos = edit.end;
-    }
-    append<Unit>(result, content.sliced(pos));
-    return result;
+template <typename Unit, typename Encode>
+UnitEntries<Unit> encodeEach(const IniEntries& entries, const Encode& encode)
+{
+    UnitEntries<Unit> encoded;
+    encoded.reserve(entries.size());
+    for (const auto& [key, value] : entries)
+        encoded.append({key, encode(value)});
+    return encoded;
 }
 
 QByteArray utf16Bytes(QStringView units, bool bigEndian)
@@ -489,7 +575,7 @@ std::optional<InPlacePlan> planIn(Units<Unit> oldText, Units<Unit> newText, cons
 {
     const QByteArray oldFile = toFileBytes(before);
     const QByteArray newFile = toFileBytes(after);
-    InPlacePlan plan{oldFile, {}};
+    InPlacePlan plan{oldFile, {}, {}};
     if (oldFile == newFile)
         return plan;
 
@@ -533,23 +619,40 @@ std::optional<InPlacePlan> planIn(Units<Unit> oldText, Units<Unit> newText, cons
     const qint64 oldEnd = at(oldText.size);
     const qint64 newEnd = at(newText.size);
     const qint64 rewriteAt = at(start);
-    const auto patch = [](qint64 offset, QByteArray bytes) {
-        return Patch{offset, std::move(bytes)};
+    const auto patch = [](qint64 offset, QByteArray bytes, qint64 repeat = 1) {
+        return Patch{offset, std::move(bytes), repeat};
     };
     const QByteArray aside("_");
+    // The new file's bytes are written where they lie, not copied into the plan: a stretch of it
+    // with the names in it put aside, as patches one after the other from offset on.
+    plan.held.append(newFile);
+    const auto stretch = [&](qint64 offset, qint64 from, qint64 to, const QList<qint64>& names) {
+        QList<Patch> patches;
+        for (const qint64 name : names) {
+            if (name > from)
+                patches.append(patch(offset, QByteArray::fromRawData(newFile.constData() + from,
+                                                                     qsizetype(name - from))));
+            offset += name - from;
+            patches.append(patch(offset, aside));
+            ++offset;
+            from = name + 1;
+        }
+        if (to > from)
+            patches.append(patch(
+                offset, QByteArray::fromRawData(newFile.constData() + from, qsizetype(to - from))));
+        return patches;
+    };
 
     // The copy of the new section, behind the file, with room before it for the new file and a
     // line ending.
-    QByteArray copy =
-        fileBytesOf(newText.sliced(newSection->line, newSectionEnd - newSection->line), encoding);
+    const qint64 sectionAt = at(newSection->line);
+    const qint64 sectionEnd = at(newSectionEnd);
     const qint64 copyName = at(newSection->name - newSection->line) + lowByte;
-    const char copyNameByte = copy[copyName];
-    copy[copyName] = '_';
     const QByteArray lead =
         oldText.size > bodyStart(oldText) && !endsWithLineEnding(oldText) ? eol : QByteArray();
     const qint64 fillUnits = std::max<qint64>(0, (newEnd - oldEnd - lead.size() + unit - 1) / unit);
     const qint64 copyAt = oldEnd + lead.size() + fillUnits * unit + eol.size();
-    const qint64 largest = copyAt + copy.size() + odd.size();
+    const qint64 largest = copyAt + (sectionEnd - sectionAt) + odd.size();
     if (largest > MaxFileSize)
         return std::nullopt;
 
@@ -559,10 +662,18 @@ std::optional<InPlacePlan> planIn(Units<Unit> oldText, Units<Unit> newText, cons
         if (h != oldSection && h->matches)
             toCopy.patches.append(patch(at(h->name) + lowByte, aside));
     }
-    toCopy.patches.append(patch(oldEnd, lead + filler.repeated(fillUnits) + eol + copy + odd));
+    if (!lead.isEmpty())
+        toCopy.patches.append(patch(oldEnd, lead));
+    if (fillUnits > 0)
+        toCopy.patches.append(patch(oldEnd + lead.size(), filler, fillUnits));
+    toCopy.patches.append(patch(copyAt - eol.size(), eol));
+    toCopy.patches.append(stretch(copyAt, sectionAt, sectionEnd, {sectionAt + copyName}));
+    if (!odd.isEmpty())
+        toCopy.patches.append(patch(copyAt + (sectionEnd - sectionAt), odd));
     plan.steps.append(toCopy);
     // 2. The copy's name, while the old section still comes first.
-    plan.steps.append({{patch(copyAt + copyName, QByteArray(1, copyNameByte))}, largest});
+    plan.steps.append(
+        {{patch(copyAt + copyName, newFile.mid(qsizetype(sectionAt + copyName), 1))}, largest});
     // 3. The old section put aside: from here on the copy is read.
     if (oldSection != oldHeaders.end())
         plan.steps.append({{patch(at(oldSection->name) + lowByte, aside)}, largest});
@@ -570,15 +681,16 @@ std::optional<InPlacePlan> planIn(Units<Unit> oldText, Units<Unit> newText, cons
     //    as a section, not even at the edge of a write cut short.
     const qint64 fillEnd = copyAt - eol.size();
     if (fillEnd > rewriteAt)
-        plan.steps.append(
-            {{patch(rewriteAt, filler.repeated((fillEnd - rewriteAt) / unit))}, largest});
+        plan.steps.append({{patch(rewriteAt, filler, (fillEnd - rewriteAt) / unit)}, largest});
     // 5. The new text in its place, every section's name aside, and a line ending after it.
-    QByteArray rewritten = newFile.mid(rewriteAt, newEnd - rewriteAt) + eol;
+    QList<qint64> names;
     for (const Header& h : newHeaders) {
         if (h.name >= start)
-            rewritten[at(h.name) - rewriteAt + lowByte] = '_';
+            names.append(at(h.name) + lowByte);
     }
-    plan.steps.append({{patch(rewriteAt, rewritten)}, largest});
+    InPlaceStep rewrite{stretch(rewriteAt, rewriteAt, newEnd, names), largest};
+    rewrite.patches.append(patch(newEnd, eol));
+    plan.steps.append(rewrite);
     // 6-8. The names back: other sections, then the section (read from then on), then its
     //      namesakes.
     const auto restore = [&](const Header& h) {
@@ -628,7 +740,7 @@ FileText fromFileBytes(const QByteArray& bytes)
 QByteArray toFileBytes(const FileText& text)
 {
     if (text.encoding == Encoding::Bytes)
-        return text.content + text.oddByte;
+        return text.oddByte.isEmpty() ? text.content : text.content + text.oddByte;
     return utf16Bytes(text.units, text.encoding == Encoding::Utf16BE) + text.oddByte;
 }
 
@@ -728,14 +840,15 @@ QByteArray toUtf8(QByteArrayView content)
 QByteArray updateValues(QByteArrayView content, const QString& section, const IniEntries& entries,
                         Charset charset)
 {
-    return update(unitsOf(content), section, entries,
-                  [charset](const QString& text) { return encodeIn(charset, text); });
+    const auto encode = [charset](const QString& text) { return encodeIn(charset, text); };
+    return update(unitsOf(content), section, encodeEach<char>(entries, encode), encode);
 }
 
 void writeEntries(FileText& text, const QString& section, const IniEntries& entries)
 {
     if (text.encoding != Encoding::Bytes) {
-        text.units = update(unitsOf(text.units), section, entries, oneLine);
+        text.units =
+            update(unitsOf(text.units), section, encodeEach<char16_t>(entries, oneLine), oneLine);
         return;
     }
     if (charsetOf(text.content) == Charset::Windows1252) {
@@ -749,6 +862,60 @@ void writeEntries(FileText& text, const QString& section, const IniEntries& entr
         text.content = toUtf8(text.content);
     }
     text.content = updateValues(text.content, section, entries);
+}
+
+QByteArray encodeValue(QString&& value)
+{
+    constexpr qsizetype Part = qsizetype(1) << 16;
+    if (value.size() <= Part || !value.isDetached())
+        return encodeValue(std::as_const(value));
+    value = oneLine(std::move(value));
+    // Made from the end, straight into their place, each part cut off the text once it is
+    // encoded.
+    const qsizetype length = utf8Length(value);
+    QByteArray bytes(length, Qt::Uninitialized);
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    qsizetype end = length;
+    while (!value.isEmpty()) {
+        qsizetype cut = std::max<qsizetype>(0, value.size() - Part);
+        if (cut > 0 && value[cut].isLowSurrogate() && value[cut - 1].isHighSurrogate())
+            --cut;
+        const QStringView part = QStringView(value).sliced(cut);
+        const qsizetype partBytes = utf8Length(part);
+        char* const written = utf8.appendToBuffer(bytes.data() + end - partBytes, part);
+        Q_ASSERT(written == bytes.data() + end);
+        Q_UNUSED(written);
+        end -= partBytes;
+        value.truncate(cut);
+        value.squeeze();
+    }
+    return bytes;
+}
+
+EncodedEntries encodeEntries(IniEntries entries)
+{
+    EncodedEntries encoded;
+    encoded.reserve(entries.size());
+    for (auto& [key, value] : entries)
+        encoded.append({key, encodeValue(std::move(value))});
+    return encoded;
+}
+
+void writeEncodedEntries(FileText& text, const QString& section, EncodedEntries entries)
+{
+    if (text.encoding == Encoding::Bytes && charsetOf(text.content) == Charset::Utf8) {
+        text.content = update(unitsOf(text.content), section, std::move(entries),
+                              [](const QString& name) { return encodeValue(name); });
+        return;
+    }
+    // Another encoding takes them as their text, and chooses as writeEntries does.
+    IniEntries decoded;
+    decoded.reserve(entries.size());
+    for (auto& [key, value] : entries) {
+        decoded.append({key, QString::fromUtf8(value)});
+        value = QByteArray();
+    }
+    writeEntries(text, section, decoded);
 }
 
 std::optional<InPlacePlan> inPlacePlan(const FileText& before, const FileText& after,

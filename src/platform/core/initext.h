@@ -54,8 +54,11 @@ std::optional<QString> readValue(const FileText& text, const QString& section, c
 QString decodeValue(QByteArrayView raw);
 
 // Text to value bytes: UTF-8, with every CR or LF written as "^" so no value can add lines. A
-// surrogate that pairs with none has no UTF-8 form and is written as U+FFFD.
+// surrogate that pairs with none has no UTF-8 form and is written as U+FFFD. A big text that is
+// given and held nowhere else gives its memory back part by part while its bytes are made, so
+// that the two are not held whole at once.
 QByteArray encodeValue(const QString& value);
+QByteArray encodeValue(QString&& value);
 
 // The same in Windows-1252; nullopt where a character has no byte there, or where the bytes would
 // read back as other text (bytes that are also UTF-8 are read as UTF-8).
@@ -86,6 +89,16 @@ QByteArray updateValues(QByteArrayView content, const QString& section, const In
 // UTF-8 as a whole (toUtf8) and takes them in UTF-8. UTF-8 and UTF-16 files take any text; a
 // UTF-16 file takes each value's units as they are.
 void writeEntries(FileText& text, const QString& section, const IniEntries& entries);
+
+// The entries with their values as encodeValue gives them, made before the file is read: a big
+// value is then held as its bytes alone while the file is read and written. The values are taken.
+using EncodedEntries = QList<QPair<QString, QByteArray>>;
+EncodedEntries encodeEntries(IniEntries entries);
+
+// writeEntries for values that encodeEntries made: a UTF-8 file takes their bytes as they are (the
+// largest value's buffer becoming the file's text), a Windows-1252 or UTF-16 file their text. A
+// UTF-16 file takes no unpaired surrogate so: encode only for a file that is not UTF-16.
+void writeEncodedEntries(FileText& text, const QString& section, EncodedEntries entries);
 
 // The steps that turn the file `before` into `after` in place (after differs from before by a
 // write of section) so that a kill or a failure at any byte leaves a file whose section reads as

@@ -12,12 +12,28 @@ qint64 sizeBefore(const InPlacePlan& plan, qsizetype step)
     return step == 0 ? plan.before.size() : plan.steps[step - 1].size;
 }
 
+bool write(InPlaceTarget& target, const Patch& patch)
+{
+    if (patch.repeat == 1)
+        return target.write(patch.offset, patch.bytes);
+    // A filler goes out in pieces of a few pages, not made whole first.
+    const qint64 perPiece =
+        std::max<qint64>(1, (64 * 1024) / std::max<qsizetype>(1, patch.bytes.size()));
+    const QByteArray piece = patch.bytes.repeated(qsizetype(std::min(perPiece, patch.repeat)));
+    for (qint64 offset = patch.offset; offset < patch.end(); offset += piece.size()) {
+        const qint64 length = std::min<qint64>(piece.size(), patch.end() - offset);
+        if (!target.write(offset, QByteArrayView(piece).first(qsizetype(length))))
+            return false;
+    }
+    return true;
+}
+
 bool apply(InPlaceTarget& target, const InPlaceStep& step, qint64 size)
 {
     if (step.size < size && !target.resize(step.size))
         return false;
     for (const Patch& patch : step.patches) {
-        if (!target.write(patch.offset, patch.bytes))
+        if (!write(target, patch))
             return false;
     }
     return true;
@@ -29,7 +45,7 @@ QList<QPair<qint64, qint64>> changedRanges(const InPlacePlan& plan, qsizetype st
     const InPlaceStep& s = plan.steps[step];
     QList<QPair<qint64, qint64>> ranges;
     for (const Patch& patch : s.patches)
-        ranges.append({patch.offset, patch.offset + patch.bytes.size()});
+        ranges.append({patch.offset, patch.end()});
     const qint64 before = sizeBefore(plan, step);
     if (before > s.size)
         ranges.append({s.size, before});
@@ -80,8 +96,18 @@ QByteArray stateAfter(const InPlacePlan& plan, qsizetype steps, qint64 offset, q
         // What a step cuts off is gone; a later step that grows the file writes it anew.
         if (step.size < offset + length)
             std::fill(bytes.begin() + std::max<qint64>(0, step.size - offset), bytes.end(), '\0');
-        for (const Patch& patch : step.patches)
-            copy(patch.offset, patch.bytes);
+        for (const Patch& patch : step.patches) {
+            const qint64 unit = patch.bytes.size();
+            for (qint64 k = unit == 0 ? patch.repeat
+                                      : std::max<qint64>(0, (offset - patch.offset) / unit);
+                 k < patch.repeat; ++k) {
+                const qint64 at = patch.offset + k * patch.bytes.size();
+                if (at >= offset + length)
+                    break;
+                if (at + patch.bytes.size() > offset)
+                    copy(at, patch.bytes);
+            }
+        }
     }
     return bytes;
 }

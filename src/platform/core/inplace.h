@@ -8,11 +8,14 @@
 
 namespace platform {
 
-// Bytes written at an offset of the file.
+// Bytes written at an offset of the file, repeat times in a row (a filler of one character).
 struct Patch
 {
     qint64 offset = 0;
     QByteArray bytes;
+    qint64 repeat = 1;
+
+    qint64 end() const { return offset + bytes.size() * repeat; }
 };
 
 // One step from one state of the file to the next: the file is first cut to size where it is
@@ -29,6 +32,9 @@ struct InPlacePlan
 {
     QByteArray before; // the file as it is when the first step starts
     QList<InPlaceStep> steps;
+    // What patches' bytes may point into without a copy of their own (QByteArray::fromRawData):
+    // held as long as the plan is.
+    QList<QByteArray> held;
 };
 
 // Where the steps are written: a descriptor of the file, or in the tests a file in memory. A

@@ -243,22 +243,26 @@ QString Memo::text() const
 {
     if (m_holdsSetText)
         return m_setText;
-    // The raw text, not toPlainText(), which would also turn no-break spaces into spaces.
-    const QString raw = document()->toRawText();
-    qsizetype breaks = 0;
-    for (QChar c : raw)
-        breaks += isSeparator(c) ? 1 : 0;
-    QString result(raw.size() + breaks, Qt::Uninitialized);
-    QChar* out = result.data();
-    for (QChar c : raw) {
-        if (isSeparator(c)) {
-            *out++ = u'\r';
-            *out++ = u'\n';
+    // The raw text, not toPlainText(), which would also turn no-break spaces into spaces. Each
+    // separator becomes CR LF within the same string, spread from its end, so that a big text is
+    // not held twice.
+    QString text = document()->toRawText();
+    const qsizetype size = text.size();
+    const qsizetype breaks = std::count_if(text.cbegin(), text.cend(), isSeparator);
+    if (breaks == 0)
+        return text;
+    text.resize(size + breaks);
+    QChar* const buffer = text.data();
+    qsizetype out = size + breaks;
+    for (qsizetype in = size; in-- > 0;) {
+        if (isSeparator(buffer[in])) {
+            buffer[--out] = u'\n';
+            buffer[--out] = u'\r';
         } else {
-            *out++ = c;
+            buffer[--out] = buffer[in];
         }
     }
-    return result;
+    return text;
 }
 
 void Memo::setText(QString text)
