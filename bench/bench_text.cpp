@@ -20,6 +20,8 @@
 //                   replaced); the memory figures are the Save's: its peak and the loaded editor
 //                   before it
 //   save-in-place N the same beside a second hard link of the file, which a Save writes in place
+//   plain-save N    the floor of a Save: the bytes of that file, already in memory, written to a
+//                   new file, flushed and renamed over the old one
 // The time runs from the text's arrival (load: from the start of the load) to the last paint;
 // building the text itself is not counted, its memory is. check is the size of the text taken back
 // (memo; it must be the whole text) or of the part that the dialog shows (which must show " END"
@@ -41,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -198,12 +201,37 @@ int runLoad(char* program, qsizetype size, Step step)
     return 0;
 }
 
+int runPlainSave(qsizetype size)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("big.cfg")));
+    const QByteArray temporary = path + ".new";
+    const QByteArray bytes = "[Message1]\r\nText=" + QByteArray(size, 'x') + "\r\nType=1\r\n";
+    const Cost cost = measure([&] {
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        qsizetype written = 0;
+        while (fd >= 0 && written < bytes.size()) {
+            const ssize_t n =
+                ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        if (fd < 0 || written != bytes.size() || ::fsync(fd) != 0 || ::close(fd) != 0 ||
+            ::rename(temporary.constData(), path.constData()) != 0)
+            std::exit(1);
+    });
+    std::printf("plain-save %lld %.3f %.3f %.1f %.1f %lld\n", static_cast<long long>(size),
+                cost.wall, cost.cpu, peakRssMiB(), cost.before,
+                static_cast<long long>(bytes.size()));
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: bench_text memo-lines|memo-paste-lines|memo-word|dialog-lines|"
-        "dialog-word|dialog-zero-width|dialog-marks|dialog-stacks|load|save|save-in-place N\n");
+    std::fprintf(stderr, "usage: bench_text memo-lines|memo-paste-lines|memo-word|dialog-lines|"
+                         "dialog-word|dialog-zero-width|dialog-marks|dialog-stacks|load|save|save-"
+                         "in-place|plain-save N\n");
     return 2;
 }
 
@@ -224,6 +252,8 @@ int main(int argc, char** argv)
         return runLoad(argv[0], size, Step::Save);
     if (kind == "save-in-place")
         return runLoad(argv[0], size, Step::SaveInPlace);
+    if (kind == "plain-save")
+        return runPlainSave(size);
     QApplication app(argc, argv);
 
     const bool lines = kind.endsWith("-lines");

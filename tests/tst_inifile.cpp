@@ -318,8 +318,8 @@ private Q_SLOTS:
     void encodeValueTakenInParts_data()
     {
         QTest::addColumn<QString>("value");
-        constexpr qsizetype Part = 65536;
-        const qsizetype size = 3 * Part + 17;
+        constexpr qsizetype Part = ini::EncodedPart;
+        const qsizetype size = 2 * Part + 17;
         const qsizetype cut = size - Part; // the first cut, from the end
         const auto with = [&](qsizetype at, std::initializer_list<char16_t> units) {
             QString value(size, u'a');

@@ -1,6 +1,8 @@
 // Mivonel — codes, keywords and the caret encoding.
 #include "codes.h"
 
+#include <cstring>
+
 namespace definition {
 
 bool containsKeyword(const QString& value, const QString& keyword)
@@ -46,19 +48,27 @@ bool anyKeyword(const QString& value)
 // replacement, which for a text of many line breaks costs time by the square of its length.
 QString lineBreaksToCarets(QString text)
 {
-    // Within the text's own buffer: each caret takes less room than the pair it stands for.
-    const qsizetype n = text.size();
-    if (!text.contains(u'\r'))
+    // Within the text's own buffer, each caret taking less room than the pair it stands for; the
+    // lines between are moved whole.
+    const auto pairFrom = [&text](qsizetype from) {
+        for (qsizetype cr = text.indexOf(u'\r', from); cr >= 0; cr = text.indexOf(u'\r', cr + 1)) {
+            if (cr + 1 < text.size() && text[cr + 1] == u'\n')
+                return cr;
+        }
+        return qsizetype(-1);
+    };
+    qsizetype pair = pairFrom(0);
+    if (pair < 0)
         return text;
     QChar* const buffer = text.data();
-    qsizetype out = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (buffer[i] == u'\r' && i + 1 < n && buffer[i + 1] == u'\n') {
-            buffer[out++] = u'^';
-            ++i;
-        } else {
-            buffer[out++] = buffer[i];
-        }
+    qsizetype out = pair;
+    while (pair >= 0) {
+        buffer[out++] = u'^';
+        const qsizetype from = pair + 2;
+        pair = pairFrom(from);
+        const qsizetype line = (pair < 0 ? text.size() : pair) - from;
+        std::memmove(buffer + out, buffer + from, size_t(line) * sizeof(QChar));
+        out += line;
     }
     text.truncate(out);
     return text;

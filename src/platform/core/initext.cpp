@@ -303,45 +303,32 @@ QString oneLine(QString value)
 // pair as U+FFFD.
 qsizetype utf8Length(QStringView units)
 {
+    // Three bytes for every surrogate first, in one pass without branches; a pair makes four.
+    const char16_t* const data = units.utf16();
+    const qsizetype size = units.size();
     qsizetype length = 0;
-    for (qsizetype i = 0; i < units.size(); ++i) {
-        const char16_t c = units[i].unicode();
-        if (c < 0x80) {
-            length += 1;
-        } else if (c < 0x800) {
-            length += 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < units.size() &&
-                   units[i + 1].isLowSurrogate()) {
-            length += 4;
-            ++i;
-        } else {
-            length += 3;
+    bool surrogates = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        length += 1 + (c >= 0x80) + (c >= 0x800);
+        surrogates |= (c & 0xF800) == 0xD800;
+    }
+    if (surrogates) {
+        for (qsizetype i = 0; i + 1 < size; ++i) {
+            if (QChar::isHighSurrogate(data[i]) && QChar::isLowSurrogate(data[i + 1])) {
+                length -= 2;
+                ++i;
+            }
         }
     }
     return length;
 }
 
-// Overlong forms, surrogates and code points past Unicode are not UTF-8 but old 8-bit text. The
-// whole is checked in parts that each end before a byte that begins a character, so no sequence
-// is cut and no copy of a large file is made.
+// Overlong forms, surrogates and code points past Unicode are not UTF-8 but old 8-bit text, as
+// Qt's own check has it.
 bool isUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    constexpr qsizetype Part = 16 * 1024;
-    std::vector<QChar> buffer(size_t(decoder.requiredSpace(Part)));
-    const auto isContinuation = [&](qsizetype i) { return (uchar(bytes[i]) & 0xC0) == 0x80; };
-    for (qsizetype pos = 0; pos < bytes.size();) {
-        qsizetype end = std::min(bytes.size(), pos + Part);
-        while (end < bytes.size() && end > pos && isContinuation(end))
-            --end;
-        if (end == pos) // nothing but continuation bytes: not UTF-8 however it is cut
-            return false;
-        decoder.appendToBuffer(buffer.data(), bytes.sliced(pos, end - pos));
-        if (decoder.hasError())
-            return false;
-        pos = end;
-    }
-    return true;
+    return bytes.isValidUtf8();
 }
 
 // Windows-1252 as Debian's Qt has it (through ICU): the five bytes it leaves unassigned read as
@@ -866,7 +853,7 @@ void writeEntries(FileText& text, const QString& section, const IniEntries& entr
 
 QByteArray encodeValue(QString&& value)
 {
-    constexpr qsizetype Part = qsizetype(1) << 16;
+    constexpr qsizetype Part = EncodedPart;
     if (value.size() <= Part || !value.isDetached())
         return encodeValue(std::as_const(value));
     value = oneLine(std::move(value));

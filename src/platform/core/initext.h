@@ -59,6 +59,9 @@ QString decodeValue(QByteArrayView raw);
 // that the two are not held whole at once.
 QByteArray encodeValue(const QString& value);
 QByteArray encodeValue(QString&& value);
+// The characters such a text gives back at a time, from its end: a few megabytes, so that each
+// cut is worth giving back to the system.
+inline constexpr qsizetype EncodedPart = qsizetype(1) << 20;
 
 // The same in Windows-1252; nullopt where a character has no byte there, or where the bytes would
 // read back as other text (bytes that are also UTF-8 are read as UTF-8).

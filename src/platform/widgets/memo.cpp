@@ -33,6 +33,8 @@
 #include <QtMath>
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -43,6 +45,25 @@ namespace {
 bool isSeparator(QChar c)
 {
     return isBreakMark(c.unicode());
+}
+
+// Where text has a separator. A document holds a paragraph separator between its blocks, found a
+// word at a time; the others are looked for one character at a time only where text has any.
+std::vector<qsizetype> separatorsOf(const QString& text)
+{
+    std::vector<qsizetype> at;
+    const bool others = text.contains(QChar(0x2028)) || text.contains(QChar(0xFDD0)) ||
+                        text.contains(QChar(0xFDD1));
+    if (others) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (isSeparator(text[i]))
+                at.push_back(i);
+        }
+        return at;
+    }
+    for (qsizetype i = text.indexOf(QChar(0x2029)); i >= 0; i = text.indexOf(QChar(0x2029), i + 1))
+        at.push_back(i);
+    return at;
 }
 
 // Where Qt breaks a paragraph's lines in the mode that wraps at word boundaries or anywhere, it
@@ -247,20 +268,21 @@ QString Memo::text() const
     // separator becomes CR LF within the same string, spread from its end, so that a big text is
     // not held twice.
     QString text = document()->toRawText();
-    const qsizetype size = text.size();
-    const qsizetype breaks = std::count_if(text.cbegin(), text.cend(), isSeparator);
-    if (breaks == 0)
+    const std::vector<qsizetype> breaks = separatorsOf(text);
+    if (breaks.empty())
         return text;
-    text.resize(size + breaks);
+    const qsizetype size = text.size();
+    text.resize(size + qsizetype(breaks.size()));
     QChar* const buffer = text.data();
-    qsizetype out = size + breaks;
-    for (qsizetype in = size; in-- > 0;) {
-        if (isSeparator(buffer[in])) {
-            buffer[--out] = u'\n';
-            buffer[--out] = u'\r';
-        } else {
-            buffer[--out] = buffer[in];
-        }
+    qsizetype end = size;
+    qsizetype out = text.size();
+    for (auto at = breaks.rbegin(); at != breaks.rend(); ++at) {
+        const qsizetype line = end - (*at + 1);
+        out -= line;
+        std::memmove(buffer + out, buffer + *at + 1, size_t(line) * sizeof(QChar));
+        buffer[--out] = u'\n';
+        buffer[--out] = u'\r';
+        end = *at;
     }
     return text;
 }
