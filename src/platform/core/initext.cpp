@@ -414,42 +414,40 @@ template <typename Unit> Buffer<Unit> applyEdits(Units<Unit> content, QList<Edit
     return result;
 }
 
-template <typename Unit, typename EncodeName>
-Buffer<Unit> update(Units<Unit> content, const QString& section, UnitEntries<Unit> entries,
-                    const EncodeName& encode)
+// A key to write, and where the file has it.
+template <typename Unit> struct Pending
 {
-    using Text = Buffer<Unit>;
-    Text result;
-    if (entries.isEmpty()) {
-        append<Unit>(result, content);
-        return result;
-    }
+    QString key;
+    Buffer<Unit> value;
+    std::optional<Units<Unit>> oldValue; // where the key's value is, when the key is there
+    Units<Unit> afterEquals;             // the rest of its line after the equals sign
+};
 
-    struct Pending
-    {
-        QString key;
-        Text value;
-        std::optional<Units<Unit>> oldValue; // where the key's value is, when the key is there
-        Units<Unit> afterEquals;             // the rest of its line after the equals sign
-    };
-    // One line per key: a key given twice takes the later value.
-    QList<Pending> pending;
-    for (auto& entry : entries) {
-        const QString& key = entry.first;
-        const auto same = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
+// One line per key: a key given twice takes the later value.
+template <typename Unit> QList<Pending<Unit>> pendingOf(UnitEntries<Unit> entries)
+{
+    QList<Pending<Unit>> pending;
+    for (auto& [key, value] : entries) {
+        const auto same = std::find_if(pending.begin(), pending.end(), [&](const auto& p) {
             return p.key.compare(key, Qt::CaseInsensitive) == 0;
         });
         if (same != pending.end())
-            *same = {key, std::move(entry.second), {}, {}};
+            *same = {key, std::move(value), {}, {}};
         else
-            pending.append({key, std::move(entry.second), {}, {}});
+            pending.append({key, std::move(value), {}, {}});
     }
-    entries.clear();
-    QList<NameMatcher> matchers;
-    for (const Pending& p : pending)
-        matchers.append(NameMatcher(p.key));
+    return pending;
+}
 
-    std::optional<Line> anchor; // the section's last key line, else its header
+// Finds each pending key's value in the section and the line after which new keys go (the
+// section's last key line, else its header); the section's header, where it has one.
+template <typename Unit>
+std::optional<Line> locateKeys(Units<Unit> content, const QString& section,
+                               QList<Pending<Unit>>& pending, std::optional<Line>& anchor)
+{
+    QList<NameMatcher> matchers;
+    for (const auto& p : pending)
+        matchers.append(NameMatcher(p.key));
     const std::optional<Line> header =
         scanSection(content, NameMatcher(section), [&](const Line& line, const Parsed<Unit>& key) {
             anchor = line;
@@ -462,37 +460,66 @@ Buffer<Unit> update(Units<Unit> content, const QString& section, UnitEntries<Uni
             }
             return true;
         });
+    if (header && !anchor)
+        anchor = header;
+    return header;
+}
 
-    const Text eol = firstLineEnding(content);
-    Text added;
-    for (const Pending& p : pending) {
+// The lines of the keys the section does not have yet.
+template <typename Unit, typename EncodeName>
+Buffer<Unit> addedLines(const QList<Pending<Unit>>& pending, const Buffer<Unit>& eol,
+                        const EncodeName& encode)
+{
+    Buffer<Unit> added;
+    for (const auto& p : pending) {
         if (!p.oldValue)
             added += encode(p.key) + ascii<Unit>("=") + p.value + eol;
     }
+    return added;
+}
 
-    if (!header) {
-        append<Unit>(result, content);
-        if (content.size > bodyStart(content) && !endsWithLineEnding(content))
-            result += eol;
-        return result + ascii<Unit>("[") + encode(section) + ascii<Unit>("]") + eol + added;
-    }
-    if (!anchor)
-        anchor = header;
-
+// The new value of each key the section has. The key keeps its spelling and the blanks around
+// it; only the value changes. A value that begins or ends with a blank takes the blanks on that
+// side too, so that writing it again changes nothing.
+template <typename Unit>
+QList<Edit<Unit>> valueEdits(Units<Unit> content, QList<Pending<Unit>>& pending)
+{
     QList<Edit<Unit>> edits;
-    // The key keeps its spelling and the blanks around it; only the value changes. A value that
-    // begins or ends with a blank takes the blanks on that side too, so that writing it again
-    // changes nothing.
-    for (Pending& p : pending) {
+    for (auto& p : pending) {
         if (!p.oldValue)
             continue;
-        Text units = std::move(p.value);
+        Buffer<Unit> units = std::move(p.value);
         const bool blankFirst = !units.isEmpty() && isBlank(codeOf(units.front()));
         const bool blankLast = !units.isEmpty() && isBlank(codeOf(units.back()));
         const Units<Unit> from = blankFirst ? p.afterEquals : *p.oldValue;
         const Units<Unit> to = blankLast ? p.afterEquals : *p.oldValue;
         edits.append({from.offsetIn(content), to.offsetIn(content) + to.size, std::move(units)});
     }
+    return edits;
+}
+
+template <typename Unit, typename EncodeName>
+Buffer<Unit> update(Units<Unit> content, const QString& section, UnitEntries<Unit> entries,
+                    const EncodeName& encode)
+{
+    Buffer<Unit> result;
+    if (entries.isEmpty()) {
+        append<Unit>(result, content);
+        return result;
+    }
+    QList<Pending<Unit>> pending = pendingOf<Unit>(std::move(entries));
+    std::optional<Line> anchor;
+    const std::optional<Line> header = locateKeys(content, section, pending, anchor);
+    const Buffer<Unit> eol = firstLineEnding(content);
+    const Buffer<Unit> added = addedLines(pending, eol, encode);
+    if (!header) {
+        // The section at the end, after a line ending of its own.
+        append<Unit>(result, content);
+        if (content.size > bodyStart(content) && !endsWithLineEnding(content))
+            result += eol;
+        return result + ascii<Unit>("[") + encode(section) + ascii<Unit>("]") + eol + added;
+    }
+    QList<Edit<Unit>> edits = valueEdits(content, pending);
     if (!added.isEmpty()) {
         // After the anchor's own line ending; a last line without one gets one first.
         const bool terminated = anchor->next > anchor->end;
