@@ -427,14 +427,15 @@ template <typename Unit> struct Pending
 template <typename Unit> QList<Pending<Unit>> pendingOf(UnitEntries<Unit> entries)
 {
     QList<Pending<Unit>> pending;
-    for (auto& [key, value] : entries) {
+    for (auto& entry : entries) {
+        const QString& key = entry.first;
         const auto same = std::find_if(pending.begin(), pending.end(), [&](const auto& p) {
             return p.key.compare(key, Qt::CaseInsensitive) == 0;
         });
         if (same != pending.end())
-            *same = {key, std::move(value), {}, {}};
+            *same = {key, std::move(entry.second), {}, {}};
         else
-            pending.append({key, std::move(value), {}, {}});
+            pending.append({key, std::move(entry.second), {}, {}});
     }
     return pending;
 }
@@ -583,30 +584,22 @@ template <typename Unit> QList<Header> headersOf(Units<Unit> content, const Name
     return headers;
 }
 
+// The write of section that turned before into after, in the bytes of the file; nullopt where
+// the two do not begin alike or the new file has no such section.
 template <typename Unit>
-std::optional<InPlacePlan> planIn(Units<Unit> oldText, Units<Unit> newText, const FileText& before,
-                                  const FileText& after, const QString& section)
+std::optional<SectionRewrite> rewriteOf(Units<Unit> oldText, Units<Unit> newText,
+                                        const FileText& before, const FileText& after,
+                                        const QString& section)
 {
-    const QByteArray oldFile = toFileBytes(before);
-    const QByteArray newFile = toFileBytes(after);
-    InPlacePlan plan{oldFile, {}, {}};
-    if (oldFile == newFile)
-        return plan;
-
     if (bodyStart(oldText) != bodyStart(newText))
         return std::nullopt;
     const NameMatcher matcher(section);
     const QList<Header> oldHeaders = headersOf(oldText, matcher);
     const QList<Header> newHeaders = headersOf(newText, matcher);
-    const auto firstMatch = [](const QList<Header>& headers) {
-        return std::find_if(headers.begin(), headers.end(),
-                            [](const Header& h) { return h.matches; });
-    };
-    const auto oldSection = firstMatch(oldHeaders);
-    const auto newSection = firstMatch(newHeaders);
+    const auto newSection = std::find_if(newHeaders.begin(), newHeaders.end(),
+                                         [](const Header& h) { return h.matches; });
     if (newSection == newHeaders.end())
         return std::nullopt;
-
     // The rewrite starts at the beginning of the first line that changes; before it the two are
     // the same, so are their offsets in the file.
     qsizetype start = std::mismatch(oldText.data, oldText.data + oldText.size, newText.data,
@@ -615,121 +608,32 @@ std::optional<InPlacePlan> planIn(Units<Unit> oldText, Units<Unit> newText, cons
                       oldText.data;
     while (start > bodyStart(oldText) && !isLineEnd(Units<Unit>::code(oldText[start - 1])))
         --start;
-    const qsizetype newSectionEnd =
-        newSection + 1 == newHeaders.end() ? newText.size : (newSection + 1)->line;
 
-    const Encoding encoding = before.encoding;
-    // A unit of the text is one or two bytes of the file, the UTF-16 mark included.
+    // A unit of the text is one or two bytes of the file, the UTF-16 mark included; a name is
+    // put aside by its first unit's low byte alone, so a cut inside the unit is no third character.
     constexpr qint64 unit = sizeof(Unit);
-    const auto at = [](qsizetype position) { return qint64(position) * unit; };
-    // A name is put aside by its first unit's low byte alone, so a cut inside the unit is no third
-    // character.
-    const qint64 lowByte = encoding == Encoding::Utf16BE ? 1 : 0;
-    const QByteArray eol = fileBytesOf(unitsOf(ascii<Unit>("\n")), encoding);
-    // U+3B3B in UTF-16: any mixture of its bytes with another character's is no line ending, blank
-    // or bracket.
-    const QByteArray filler = QByteArray(int(unit), ';');
-    const QByteArray& odd = before.oddByte;
-    const qint64 oldEnd = at(oldText.size);
-    const qint64 newEnd = at(newText.size);
-    const qint64 rewriteAt = at(start);
-    const auto patch = [](qint64 offset, QByteArray bytes, qint64 repeat = 1) {
-        return Patch{offset, std::move(bytes), repeat};
+    const qint64 lowByte = before.encoding == Encoding::Utf16BE ? 1 : 0;
+    const auto inBytes = [&](const QList<Header>& headers) {
+        QList<SectionHeader> result;
+        for (const Header& h : headers)
+            result.append({h.line * unit, h.name < 0 ? -1 : h.name * unit + lowByte, h.matches});
+        return result;
     };
-    const QByteArray aside("_");
-    // The new file's bytes are written where they lie, not copied into the plan: a stretch of it
-    // with the names in it put aside, as patches one after the other from offset on.
-    plan.held.append(newFile);
-    const auto stretch = [&](qint64 offset, qint64 from, qint64 to, const QList<qint64>& names) {
-        QList<Patch> patches;
-        for (const qint64 name : names) {
-            if (name > from)
-                patches.append(patch(offset, QByteArray::fromRawData(newFile.constData() + from,
-                                                                     qsizetype(name - from))));
-            offset += name - from;
-            patches.append(patch(offset, aside));
-            ++offset;
-            from = name + 1;
-        }
-        if (to > from)
-            patches.append(patch(
-                offset, QByteArray::fromRawData(newFile.constData() + from, qsizetype(to - from))));
-        return patches;
-    };
-
-    // The copy of the new section, behind the file, with room before it for the new file and a
-    // line ending.
-    const qint64 sectionAt = at(newSection->line);
-    const qint64 sectionEnd = at(newSectionEnd);
-    const qint64 copyName = at(newSection->name - newSection->line) + lowByte;
-    const QByteArray lead =
-        oldText.size > bodyStart(oldText) && !endsWithLineEnding(oldText) ? eol : QByteArray();
-    const qint64 fillUnits = std::max<qint64>(0, (newEnd - oldEnd - lead.size() + unit - 1) / unit);
-    const qint64 copyAt = oldEnd + lead.size() + fillUnits * unit + eol.size();
-    const qint64 largest = copyAt + (sectionEnd - sectionAt) + odd.size();
-    if (largest > MaxFileSize)
-        return std::nullopt;
-
-    // 1. Other sections of the name put aside, the copy written behind the file, its name aside.
-    InPlaceStep toCopy{{}, largest};
-    for (auto h = oldSection; h != oldHeaders.end(); ++h) {
-        if (h != oldSection && h->matches)
-            toCopy.patches.append(patch(at(h->name) + lowByte, aside));
-    }
-    if (!lead.isEmpty())
-        toCopy.patches.append(patch(oldEnd, lead));
-    if (fillUnits > 0)
-        toCopy.patches.append(patch(oldEnd + lead.size(), filler, fillUnits));
-    toCopy.patches.append(patch(copyAt - eol.size(), eol));
-    toCopy.patches.append(stretch(copyAt, sectionAt, sectionEnd, {sectionAt + copyName}));
-    if (!odd.isEmpty())
-        toCopy.patches.append(patch(copyAt + (sectionEnd - sectionAt), odd));
-    plan.steps.append(toCopy);
-    // 2. The copy's name, while the old section still comes first.
-    plan.steps.append(
-        {{patch(copyAt + copyName, newFile.mid(qsizetype(sectionAt + copyName), 1))}, largest});
-    // 3. The old section put aside: from here on the copy is read.
-    if (oldSection != oldHeaders.end())
-        plan.steps.append({{patch(at(oldSection->name) + lowByte, aside)}, largest});
-    // 4. The old text from the first changed line to the copy filled, so nothing of it can be read
-    //    as a section, not even at the edge of a write cut short.
-    const qint64 fillEnd = copyAt - eol.size();
-    if (fillEnd > rewriteAt)
-        plan.steps.append({{patch(rewriteAt, filler, (fillEnd - rewriteAt) / unit)}, largest});
-    // 5. The new text in its place, every section's name aside, and a line ending after it.
-    QList<qint64> names;
-    for (const Header& h : newHeaders) {
-        if (h.name >= start)
-            names.append(at(h.name) + lowByte);
-    }
-    InPlaceStep rewrite{stretch(rewriteAt, rewriteAt, newEnd, names), largest};
-    rewrite.patches.append(patch(newEnd, eol));
-    plan.steps.append(rewrite);
-    // 6-8. The names back: other sections, then the section (read from then on), then its
-    //      namesakes.
-    const auto restore = [&](const Header& h) {
-        const qint64 offset = at(h.name) + lowByte;
-        return patch(offset, newFile.mid(offset, 1));
-    };
-    InPlaceStep others{{}, largest};
-    InPlaceStep namesakes{{}, largest};
-    for (auto h = newHeaders.begin(); h != newHeaders.end(); ++h) {
-        if (h->matches && h > newSection)
-            namesakes.patches.append(restore(*h));
-        else if (!h->matches && h->name >= start)
-            others.patches.append(restore(*h));
-    }
-    if (!others.patches.isEmpty())
-        plan.steps.append(others);
-    plan.steps.append({{restore(*newSection)}, largest});
-    if (!namesakes.patches.isEmpty())
-        plan.steps.append(namesakes);
-    // 9. The copy cut off.
-    InPlaceStep cut{{}, newFile.size()};
-    if (!odd.isEmpty())
-        cut.patches.append(patch(newEnd, odd));
-    plan.steps.append(cut);
-    return plan;
+    SectionRewrite rewrite;
+    rewrite.before = toFileBytes(before);
+    rewrite.after = toFileBytes(after);
+    rewrite.unit = unit;
+    rewrite.beforeEnd = oldText.size * unit;
+    rewrite.afterEnd = newText.size * unit;
+    rewrite.oddByte = before.oddByte;
+    rewrite.lineEnding = fileBytesOf(unitsOf(ascii<Unit>("\n")), before.encoding);
+    rewrite.beforeEndsOpen = oldText.size > bodyStart(oldText) && !endsWithLineEnding(oldText);
+    rewrite.rewriteAt = start * unit;
+    rewrite.beforeHeaders = inBytes(oldHeaders);
+    rewrite.afterHeaders = inBytes(newHeaders);
+    rewrite.sectionEnd =
+        (newSection + 1 == newHeaders.end() ? newText.size : (newSection + 1)->line) * unit;
+    return rewrite;
 }
 
 } // namespace
@@ -944,9 +848,13 @@ std::optional<InPlacePlan> inPlacePlan(const FileText& before, const FileText& a
     if (!plainName)
         return std::nullopt;
     Q_ASSERT(before.encoding == after.encoding && before.oddByte == after.oddByte);
-    if (before.encoding == Encoding::Bytes)
-        return planIn(unitsOf(before.content), unitsOf(after.content), before, after, section);
-    return planIn(unitsOf(before.units), unitsOf(after.units), before, after, section);
+    if (toFileBytes(before) == toFileBytes(after))
+        return InPlacePlan{toFileBytes(before), {}, {}};
+    const std::optional<SectionRewrite> rewrite =
+        before.encoding == Encoding::Bytes
+            ? rewriteOf(unitsOf(before.content), unitsOf(after.content), before, after, section)
+            : rewriteOf(unitsOf(before.units), unitsOf(after.units), before, after, section);
+    return rewrite ? planInPlace(*rewrite, MaxFileSize) : std::nullopt;
 }
 
 } // namespace platform::ini

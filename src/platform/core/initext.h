@@ -104,12 +104,10 @@ EncodedEntries encodeEntries(IniEntries entries);
 void writeEncodedEntries(FileText& text, const QString& section, EncodedEntries entries);
 
 // The steps that turn the file `before` into `after` in place (after differs from before by a
-// write of section) so that a kill or a failure at any byte leaves a file whose section reads as
-// the one or the other: a complete copy of the new section is put behind the file, the old one is
-// then renamed in a single unit, the rest is rewritten around it while no name and no value of the
-// section can be read from there, and the copy goes last. On the way the file holds both texts;
-// nullopt where that would be larger than MaxFileSize, or where section is not a name of ASCII
-// characters without ";" that begins with a letter or digit.
+// write of section), as planInPlace makes them: here the file's sections and lines are found.
+// nullopt where the file would pass MaxFileSize on the way, or where section is not a name of
+// ASCII characters without ";" that begins with a letter or digit (the names put aside begin with
+// "_", the text in between is filled with ";").
 std::optional<InPlacePlan> inPlacePlan(const FileText& before, const FileText& after,
                                        const QString& section);
 

@@ -112,6 +112,121 @@ QByteArray stateAfter(const InPlacePlan& plan, qsizetype steps, qint64 offset, q
     return bytes;
 }
 
+std::optional<InPlacePlan> planInPlace(const SectionRewrite& rewrite, qint64 maxSize)
+{
+    const QByteArray& newFile = rewrite.after;
+    const QList<SectionHeader>& oldHeaders = rewrite.beforeHeaders;
+    const QList<SectionHeader>& newHeaders = rewrite.afterHeaders;
+    const auto firstMatch = [](const QList<SectionHeader>& headers) {
+        return std::find_if(headers.begin(), headers.end(),
+                            [](const SectionHeader& h) { return h.matches; });
+    };
+    const auto oldSection = firstMatch(oldHeaders);
+    const auto newSection = firstMatch(newHeaders);
+    if (newSection == newHeaders.end())
+        return std::nullopt;
+    const qint64 unit = rewrite.unit;
+    const QByteArray& eol = rewrite.lineEnding;
+    const QByteArray filler = QByteArray(qsizetype(unit), ';');
+    const QByteArray& odd = rewrite.oddByte;
+    const qint64 oldEnd = rewrite.beforeEnd;
+    const qint64 newEnd = rewrite.afterEnd;
+    const qint64 rewriteAt = rewrite.rewriteAt;
+    const auto patch = [](qint64 offset, QByteArray bytes, qint64 repeat = 1) {
+        return Patch{offset, std::move(bytes), repeat};
+    };
+    const QByteArray aside("_");
+    // A stretch of the new file from `from` to `to`, written at offset, with the names in it put
+    // aside: patches one after the other, pointing into the file where it lies.
+    const auto stretch = [&](qint64 offset, qint64 from, qint64 to, const QList<qint64>& names) {
+        QList<Patch> patches;
+        for (const qint64 name : names) {
+            if (name > from)
+                patches.append(patch(offset, QByteArray::fromRawData(newFile.constData() + from,
+                                                                     qsizetype(name - from))));
+            offset += name - from;
+            patches.append(patch(offset, aside));
+            ++offset;
+            from = name + 1;
+        }
+        if (to > from)
+            patches.append(patch(
+                offset, QByteArray::fromRawData(newFile.constData() + from, qsizetype(to - from))));
+        return patches;
+    };
+
+    // Where the copy of the new section goes: behind the old text, a line ending before it, and
+    // room for the new text before that.
+    const qint64 sectionAt = newSection->line;
+    const qint64 sectionSize = rewrite.sectionEnd - sectionAt;
+    const QByteArray lead = rewrite.beforeEndsOpen ? eol : QByteArray();
+    const qint64 fillUnits = std::max<qint64>(0, (newEnd - oldEnd - lead.size() + unit - 1) / unit);
+    const qint64 copyAt = oldEnd + lead.size() + fillUnits * unit + eol.size();
+    const qint64 copyName = copyAt + (newSection->name - sectionAt);
+    const qint64 largest = copyAt + sectionSize + odd.size();
+    if (largest > maxSize)
+        return std::nullopt;
+
+    InPlacePlan plan{rewrite.before, {}, {newFile}};
+    // 1.
+    InPlaceStep toCopy{{}, largest};
+    for (auto h = oldSection; h != oldHeaders.end(); ++h) {
+        if (h != oldSection && h->matches)
+            toCopy.patches.append(patch(h->name, aside));
+    }
+    if (!lead.isEmpty())
+        toCopy.patches.append(patch(oldEnd, lead));
+    if (fillUnits > 0)
+        toCopy.patches.append(patch(oldEnd + lead.size(), filler, fillUnits));
+    toCopy.patches.append(patch(copyAt - eol.size(), eol));
+    toCopy.patches.append(stretch(copyAt, sectionAt, rewrite.sectionEnd, {newSection->name}));
+    if (!odd.isEmpty())
+        toCopy.patches.append(patch(copyAt + sectionSize, odd));
+    plan.steps.append(toCopy);
+    // 2.
+    plan.steps.append({{patch(copyName, newFile.mid(qsizetype(newSection->name), 1))}, largest});
+    // 3.
+    if (oldSection != oldHeaders.end())
+        plan.steps.append({{patch(oldSection->name, aside)}, largest});
+    // 4. So that nothing of the old text can be read as a section, not even at the edge of a
+    //    write cut short.
+    const qint64 fillEnd = copyAt - eol.size();
+    if (fillEnd > rewriteAt)
+        plan.steps.append({{patch(rewriteAt, filler, (fillEnd - rewriteAt) / unit)}, largest});
+    // 5.
+    QList<qint64> names;
+    for (const SectionHeader& h : newHeaders) {
+        if (h.name >= rewriteAt)
+            names.append(h.name);
+    }
+    InPlaceStep rewritten{stretch(rewriteAt, rewriteAt, newEnd, names), largest};
+    rewritten.patches.append(patch(newEnd, eol));
+    plan.steps.append(rewritten);
+    // 6-8.
+    const auto restore = [&](const SectionHeader& h) {
+        return patch(h.name, newFile.mid(qsizetype(h.name), 1));
+    };
+    InPlaceStep others{{}, largest};
+    InPlaceStep namesakes{{}, largest};
+    for (auto h = newHeaders.begin(); h != newHeaders.end(); ++h) {
+        if (h->matches && h > newSection)
+            namesakes.patches.append(restore(*h));
+        else if (!h->matches && h->name >= rewriteAt)
+            others.patches.append(restore(*h));
+    }
+    if (!others.patches.isEmpty())
+        plan.steps.append(others);
+    plan.steps.append({{restore(*newSection)}, largest});
+    if (!namesakes.patches.isEmpty())
+        plan.steps.append(namesakes);
+    // 9.
+    InPlaceStep cut{{}, newFile.size()};
+    if (!odd.isEmpty())
+        cut.patches.append(patch(newEnd, odd));
+    plan.steps.append(cut);
+    return plan;
+}
+
 bool rewriteInPlace(InPlaceTarget& target, const InPlacePlan& plan)
 {
     for (qsizetype i = 0; i < plan.steps.size(); ++i) {
