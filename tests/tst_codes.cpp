@@ -1,6 +1,6 @@
 // Mivonel — button keywords and the caret encoding.
 #include "definition/codes.h"
-#include "testsupport.h"
+#include "testcore.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Mivonel — the command-line switch and the config path it names.
 #include "definition/commandline.h"
-#include "testsupport.h"
+#include "testcore.h"
 
 #include <QTest>
 

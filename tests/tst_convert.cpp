@@ -4,7 +4,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/paths.h"
 #include "platform/core/timeformat.h"
-#include "testsupport.h"
+#include "testcore.h"
 
 #include <QDir>
 #include <QFile>

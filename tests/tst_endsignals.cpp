@@ -3,7 +3,7 @@
 #include "delivery/delaywait.h"
 #include "platform/core/endsignals.h"
 #include "platform/core/timeformat.h"
-#include "testsupport.h"
+#include "testcore.h"
 
 #include <QByteArray>
 #include <QList>

@@ -6,12 +6,14 @@
 #include "platform/core/endsignals.h"
 #include "platform/core/errors.h"
 #include "platform/core/inifile.h"
-#include "testsupport.h"
+#include "testcore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -184,6 +186,24 @@ bool takesAttributes(const QString& folder)
                     run("setfacl", {"-m", "u:daemon:r", probe});
     QFile::remove(probe);
     return ok;
+}
+
+IniEntries messageDefinition(char fill, const QString& type, const QString& delay,
+                             const QString& time, const QString& buttons)
+{
+    return {{"Text", QString(200 * 1024, QLatin1Char(fill))},
+            {"Type", type},
+            {"Delay", delay},
+            {"Time", time},
+            {"Buttons", buttons}};
+}
+
+// The file that holds only that definition.
+QByteArray definitionFile(char fill, const QByteArray& type, const QByteArray& delay,
+                          const QByteArray& time, const QByteArray& buttons)
+{
+    return "[Message1]\nText=" + QByteArray(200 * 1024, fill) + "\nType=" + type +
+           "\nDelay=" + delay + "\nTime=" + time + "\nButtons=" + buttons + "\n";
 }
 
 IniEntries definition(char fill, qsizetype textSize, const QString& type, const QString& buttons)
@@ -586,6 +606,72 @@ private Q_SLOTS:
             QCOMPARE(keptOf(path).links, nlink_t(2));
         qInfo("a Save takes %lld ms; %d old, %d new, %d of them mid-way", saveTime / 1000,
               seenFirst, seenSecond, otherBytes);
+    }
+
+    // SIGKILL at random moments of Saves that follow one another without a pause: the file is
+    // always the one definition or the other, byte for byte.
+    void killedAmongSavesLeavesOldOrNewFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("msg.cfg");
+        const IniEntries first = messageDefinition('a', "1", "TRUE", "5", "YESNO");
+        const IniEntries second = messageDefinition('b', "2", "FALSE", "12:30:00", "OKCANCELHELP");
+        const QByteArray firstBytes = definitionFile('a', "1", "TRUE", "5", "YESNO");
+        const QByteArray secondBytes =
+            definitionFile('b', "2", "FALSE", "12:30:00", "OKCANCELHELP");
+        IniFile(path).writeStrings(Section, first);
+        QCOMPARE(readAll(path), firstBytes);
+        IniFile(path).writeStrings(Section, second);
+        QCOMPARE(readAll(path), secondBytes);
+
+        // The kills are spread over two Saves as they take on this disk (a slow disk's syncs
+        // can take longer than a fixed span).
+        QElapsedTimer timer;
+        timer.start();
+        IniFile(path).writeStrings(Section, second);
+        IniFile(path).writeStrings(Section, first);
+        const auto span = quint32(std::max<qint64>(timer.nsecsElapsed() / 1000, 1000));
+
+        int lost = 0;
+        int seenFirst = 0;
+        int seenSecond = 0;
+        for (int round = 0; round < 200; ++round) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                try {
+                    for (;;) {
+                        IniFile(path).writeStrings(Section, second);
+                        IniFile(path).writeStrings(Section, first);
+                    }
+                } catch (...) {
+                }
+                ::_exit(3);
+            }
+            QVERIFY(pid > 0);
+            ::usleep(QRandomGenerator::global()->bounded(2 * span));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            QVERIFY2(WIFSIGNALED(status), "a save failed in the child");
+
+            const QByteArray now = readAll(path);
+            if (now == firstBytes)
+                ++seenFirst;
+            else if (now == secondBytes)
+                ++seenSecond;
+            else
+                ++lost;
+        }
+        QCOMPARE(lost, 0);
+        // Kills at varied moments: both definitions were found whole.
+        QVERIFY(seenFirst > 0);
+        QVERIFY(seenSecond > 0);
+
+        const QRegularExpression temporaryName("^msg\\.cfg\\.[A-Za-z0-9]{6}$");
+        for (const QString& name : entriesOf(dir.path())) {
+            if (name != "msg.cfg")
+                QVERIFY2(temporaryName.match(name).hasMatch(), qPrintable(name));
+        }
     }
 
     void endSignalsWaitForTheFile_data()

@@ -7,7 +7,7 @@
 #include "platform/core/inifile.h"
 #include "platform/core/paths.h"
 #include "platform/core/savefile.h"
-#include "testsupport.h"
+#include "testcore.h"
 
 #include <QFile>
 #include <QProcess>
