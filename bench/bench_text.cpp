@@ -24,6 +24,7 @@
 #include "definition/codes.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/widgets/memo.h"
 #include "platform/widgets/messagedialog.h"
 #include "ui/main.h"
@@ -129,15 +130,26 @@ int runLoad(char* program, qsizetype size)
             file.write("\r\nType=2\r\nDelay=TRUE\r\nTime=30\r\nButtons=OK\r\n") < 0)
             return 1;
     }
+    // The Load command, its file dialog answered with the file at once.
+    struct Chosen : platform::DialogService
+    {
+        QString path;
+        std::optional<QString> openFile(const platform::FileDialogOptions&) override
+        {
+            return path;
+        }
+    } chosen;
+    chosen.path = path;
+    platform::DialogService::setCurrent(&chosen);
     TfrmMain form;
-    form.FormShow();
+    form.start();
     form.show();
     settle(form);
     cost = measure([&] {
-        form.FConfigFileName = path;
-        form.LoadConfig(false);
+        form.ui()->btnLoad->click();
         settle(form);
     });
+    platform::DialogService::setCurrent(nullptr);
     // Taken back after the peak is read: the copy it makes is no part of the load.
     const double peak = peakRssMiB();
     check = form.ui()->Memo1->text().size();

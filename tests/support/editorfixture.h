@@ -1,5 +1,6 @@
 // Mivonel — an editor window under test: the program started anew, dialogs recorded, the 24-hour
-// time format pinned, and a temporary folder for config files.
+// time format pinned, and a temporary folder for config files. The window is driven through its
+// controls, as a user drives it.
 #pragma once
 
 #include "platform/core/timeformat.h"
@@ -35,6 +36,32 @@ struct Editor
     }
 
     QString file(const QString& name) const { return dir.filePath(name); }
+
+    // The Load and the Save command, their file dialog answered with path. The dialog's entry is
+    // taken from the recorder, which then holds only what came of the command.
+    void load(const QString& path) { command(u->btnLoad, path, DialogRecorder::Type::OpenFile); }
+    void save(const QString& path) { command(u->btnSave, path, DialogRecorder::Type::SaveFile); }
+
+    // What Preview shows.
+    DialogRecorder::Entry preview()
+    {
+        const qsizetype before = fixture.recorder.entries.size();
+        u->btnPreview->click();
+        if (fixture.recorder.entries.size() != before + 1)
+            return {};
+        return fixture.recorder.entries.takeLast();
+    }
+
+private:
+    void command(QAbstractButton* button, const QString& path, DialogRecorder::Type dialog)
+    {
+        fixture.recorder.fileAnswers = {path};
+        const qsizetype before = fixture.recorder.entries.size();
+        button->click();
+        QVERIFY(fixture.recorder.entries.size() > before);
+        QCOMPARE(fixture.recorder.entries[before].type, dialog);
+        fixture.recorder.entries.removeAt(before);
+    }
 };
 
 } // namespace testsupport
