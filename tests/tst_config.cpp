@@ -156,10 +156,8 @@ private Q_SLOTS:
         QTest::newRow("confirmation, all buttons, no delay")
             << "rbtnConfirmation"
             << "x"
-            << "rbtnShowAll"
-            << QStringList{"chkYes",   "chkNo",    "chkOK",     "chkCancel", "chkHelp",
-                           "chkAbort", "chkRetry", "chkIgnore", "chkAll"}
-            << 0 << "0 minutes" << true << quint16(0x4FF);
+            << "rbtnShowAll" << testsupport::allButtonBoxes() << 0 << "0 minutes" << true
+            << quint16(0x4FF);
         QTest::newRow("error, No and Ignore, 60 min")
             << "rbtnError"
             << ""
@@ -427,8 +425,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("buttons");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("boxes");
-        const QStringList nine{"chkYes",   "chkNo",    "chkOK",     "chkCancel", "chkHelp",
-                               "chkAbort", "chkRetry", "chkIgnore", "chkAll"};
+        const QStringList nine = testsupport::allButtonBoxes();
         QTest::newRow("Show ALL, no keyword") << "rbtnShowAll" << QByteArray("Buttons=all\n")
                                               << "rbtnDisplayButtons" << QStringList{};
         QTest::newRow("Show ALL, one keyword") << "rbtnShowAll" << QByteArray("Buttons=CANCEL\n")

@@ -123,8 +123,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("checked");
         QTest::addColumn<bool>("enabled");
-        const QStringList nine{"chkYes",   "chkNo",    "chkOK",     "chkCancel", "chkHelp",
-                               "chkAbort", "chkRetry", "chkIgnore", "chkAll"};
+        const QStringList nine = testsupport::allButtonBoxes();
         QTest::newRow("Hide Buttons disables the boxes")
             << QStringList{"chkYes", "rbtnNoButtons"} << "rbtnNoButtons" << QStringList{"chkYes"}
             << false;

@@ -3,6 +3,7 @@
 // controls, as a user drives it.
 #pragma once
 
+#include "definition/codes.h"
 #include "platform/core/timeformat.h"
 #include "testsupport.h"
 #include "ui/main.h"
@@ -13,6 +14,15 @@
 #include <QTest>
 
 namespace testsupport {
+
+// The object names of the nine button boxes, for a row that expects them all.
+inline QStringList allButtonBoxes()
+{
+    QStringList names;
+    for (const auto& choice : definition::ButtonChoices)
+        names << QString::fromLatin1(choice.checkBox);
+    return names;
+}
 
 struct Editor
 {
