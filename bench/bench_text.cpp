@@ -142,7 +142,7 @@ int runLoad(char* program, qsizetype size)
     chosen.path = path;
     platform::DialogService::setCurrent(&chosen);
     TfrmMain form;
-    form.start();
+    form.startUp();
     form.show();
     settle(form);
     cost = measure([&] {

@@ -557,7 +557,7 @@ private Q_SLOTS:
         QVERIFY(makeUnreadable(path, kind));
         testsupport::AppFixture fixture({"/c" + path});
         TfrmMain form;
-        platform::runGuarded([&] { form.start(); });
+        platform::runGuarded([&] { form.startUp(); });
         const auto& entries = fixture.recorder.entries;
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].type, Type::Exception);
@@ -593,7 +593,7 @@ private Q_SLOTS:
         TfrmMain form;
         auto* timer = form.findChild<platform::MessageTimer*>(QStringLiteral("Timer2"));
         QVERIFY(timer);
-        platform::runGuarded([&] { form.start(); });
+        platform::runGuarded([&] { form.startUp(); });
         QVERIFY(fixture.app().terminated());
         QCOMPARE(fixture.app().exitStatus(), 1);
         QCOMPARE(timer->enabled(), timerStarted);
@@ -639,7 +639,7 @@ private Q_SLOTS:
         QVERIFY(testsupport::writeAll(path, content));
         testsupport::AppFixture fixture({"/c" + path});
         TfrmMain form;
-        platform::runGuarded([&] { form.start(); });
+        platform::runGuarded([&] { form.startUp(); });
         QVERIFY(fixture.recorder.entries.isEmpty()); // not before the timer's tick
         QTRY_COMPARE(fixture.recorder.ofType(Type::Message).size(), 1);
         QCOMPARE(fixture.recorder.entries.size(), 1);
@@ -719,7 +719,7 @@ private Q_SLOTS:
         // The command line keeps the stored date of the value it starts from.
         testsupport::AppFixture commandLine({"/c" + path});
         TfrmMain form;
-        platform::runGuarded([&] { form.start(); });
+        platform::runGuarded([&] { form.startUp(); });
         QVERIFY(commandLine.recorder.entries.isEmpty());
         const definition::EditorState read = form.messageDefinition();
         QCOMPARE(read.delayMode, definition::DelayMode::Time);

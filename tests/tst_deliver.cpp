@@ -127,7 +127,7 @@ private Q_SLOTS:
         TestClock clock(moment(start));
         ScopedClock scoped(clock);
         Editor e(Editor::Show::No);
-        e.form.start(); // the picker holds the start's date
+        e.form.startUp(); // the picker holds the start's date
         QVERIFY(e.form.isVisible());
         e.u->Memo1->setText(QStringLiteral("due"));
         if (minutes < 0) {
@@ -206,7 +206,7 @@ private Q_SLOTS:
         TfrmMain form;
         auto* timer = form.findChild<platform::MessageTimer*>(QStringLiteral("Timer2"));
         QVERIFY(timer);
-        form.start();
+        form.startUp();
         QVERIFY(timer->enabled());
         // The delivery begins on the timer's tick, which disables it first.
         ClockScript script(clock, steps, [timer] { return !timer->enabled(); });

@@ -64,7 +64,7 @@ void byCommandLine(const QString& path, Outcome& out)
 {
     testsupport::AppFixture fixture({QStringLiteral("/c") + path});
     TfrmMain form;
-    platform::runGuarded([&] { form.start(); });
+    platform::runGuarded([&] { form.startUp(); });
     const EditorState loaded = form.messageDefinition();
     QTRY_VERIFY_WITH_TIMEOUT(fixture.app().terminated(), 20000);
     out.dialogs = dialogsOf(fixture.recorder);

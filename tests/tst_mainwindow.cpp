@@ -202,7 +202,7 @@ private Q_SLOTS:
         testsupport::AppFixture fixture(arguments);
         testsupport::ScopedTimeFormat format(platform::TimeFormat::twentyFourHour());
         TfrmMain form;
-        form.start();
+        form.startUp();
         QCOMPARE(form.windowTitle(), caption);
         QCOMPARE(form.isVisible(), argument.isEmpty());
         // Only the editor builds controls: the command line holds the definition as a value.

@@ -217,7 +217,7 @@ void TfrmMain::reportError(const QString& text, bool endProgram)
 
 // ---- Start-up
 
-void TfrmMain::start()
+void TfrmMain::startUp()
 {
     FormShow();
 }

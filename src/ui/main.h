@@ -28,7 +28,7 @@ public:
 
     // What the program does once its message loop runs: the first showing, which picks the mode
     // from the command line.
-    void start();
+    void startUp();
 
     // The editor's controls, built on first use; the command line builds none.
     Ui::TfrmMain* ui();

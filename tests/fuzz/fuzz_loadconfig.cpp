@@ -46,7 +46,7 @@ Road load(const QString& path, bool commandLine)
     TfrmMain form;
     if (commandLine) {
         app->setFirstArgument(QStringLiteral("/c") + path);
-        platform::runGuarded([&] { form.start(); });
+        platform::runGuarded([&] { form.startUp(); });
         app->setFirstArgument(QString());
         app->setUnattended(false);
     } else {
