@@ -30,6 +30,7 @@
 #include "definition/codes.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/widgets/memo.h"
 #include "platform/widgets/messagedialog.h"
 #include "ui/main.h"
@@ -163,13 +164,27 @@ int runLoad(char* program, qsizetype size, Step step)
         ::link(QFile::encodeName(path).constData(),
                QFile::encodeName(dir.filePath(QStringLiteral("second.cfg"))).constData()) != 0)
         return 1;
+    // The Load and Save commands, their file dialogs answered with the file at once.
+    struct Chosen : platform::DialogService
+    {
+        QString path;
+        std::optional<QString> openFile(const platform::FileDialogOptions&) override
+        {
+            return path;
+        }
+        std::optional<QString> saveFile(const platform::FileDialogOptions&) override
+        {
+            return path;
+        }
+    } chosen;
+    chosen.path = path;
+    platform::DialogService::setCurrent(&chosen);
     TfrmMain form;
-    form.FormShow();
+    form.startUp();
     form.show();
     settle(form);
     cost = measure([&] {
-        form.FConfigFileName = path;
-        form.LoadConfig(false);
+        form.ui()->btnLoad->click();
         settle(form);
     });
     double peak = peakRssMiB();
@@ -179,7 +194,7 @@ int runLoad(char* program, qsizetype size, Step step)
         form.ui()->rbtnWarning->click();
         if (!resetPeakRss())
             return 1;
-        cost = measure([&] { form.SaveConfig(); });
+        cost = measure([&] { form.ui()->btnSave->click(); });
         peak = statusMiB("VmHWM");
         if (QFile(path).size() != fileSize) {
             std::fprintf(stderr, "bench_text: the saved file has %lld bytes\n",
@@ -187,6 +202,7 @@ int runLoad(char* program, qsizetype size, Step step)
             return 1;
         }
     }
+    platform::DialogService::setCurrent(nullptr);
     // Taken back after the peak is read: the copy it makes is no part of the load.
     check = form.ui()->Memo1->text().size();
     const qsizetype expected = size + lineCount;

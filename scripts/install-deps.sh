@@ -13,6 +13,10 @@ if [ "${1:-}" = "--test" ]; then
              mandoc man-db appstream locales qt6-translations-l10n
              weston qt6-wayland fonts-dejavu-core python3 acl)
 fi
+if [ "${1:-}" = "--check" ]; then
+  # .ci/run's checks of the sources: the formatter and the linter the repository's settings are for.
+  packages+=(clang-format-14 clang-tidy-14)
+fi
 if [ "${1:-}" = "--bench" ]; then
   # bench/run and bench/look: the X servers, the session bus and the accessibility bus, the Xlib
   # of the window watcher with its damage and cursor extensions, the peer tools, and what

@@ -355,7 +355,7 @@ private Q_SLOTS:
         testsupport::ScopedTimeFormat format{platform::TimeFormat::twentyFourHour()};
         TfrmMain form;
         StderrCapture err;
-        const int status = runLoop(fixture.app(), [&form] { form.FormShow(); });
+        const int status = runLoop(fixture.app(), [&form] { form.startUp(); });
         QCOMPARE(status, 1);
         QCOMPARE(QString::fromLocal8Bit(err.text()), line.replace(QLatin1String("%1"), dir.path()));
         const auto& entries = fixture.recorder.entries;

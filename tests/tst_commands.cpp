@@ -131,7 +131,6 @@ private Q_SLOTS:
         QVERIFY(f.u->chkOK->isChecked());
         QCOMPARE(f.u->TrackBar1->position(), 30);
         QCOMPARE(f.u->lblminutes->text(), QStringLiteral("30 minutes"));
-        QCOMPARE(f.form.FConfigFileName, path);
     }
 
     void cancelledFileDialogsChangeNothing()
@@ -141,7 +140,6 @@ private Q_SLOTS:
         QTest::mouseClick(e.u->btnSave, Qt::LeftButton);
         QTest::keyClick(&e.form, Qt::Key_F3);
         QCOMPARE(e.fixture.recorder.entries.size(), 2);
-        QVERIFY(e.form.FConfigFileName.isEmpty());
         QCOMPARE(e.u->Memo1->text(), QStringLiteral("kept"));
         QVERIFY(QDir(e.dir.path()).isEmpty());
     }

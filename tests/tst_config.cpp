@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,18 +25,13 @@ struct Editor : testsupport::Editor
 {
     Editor() : testsupport::Editor(Show::No) {}
 
-    void load(const QString& path, bool commandLine = false)
+    void loadContent(const QByteArray& content)
     {
-        form.FConfigFileName = path;
-        form.FCommandLineMode = commandLine;
-        platform::runGuarded([&] { form.LoadConfig(commandLine); });
+        QVERIFY(testsupport::writeAll(inFile(), content));
+        load(inFile());
     }
-    void loadContent(const QByteArray& content, bool commandLine = false)
-    {
-        const QString path = file(QStringLiteral("in.cfg"));
-        QVERIFY(testsupport::writeAll(path, content));
-        load(path, commandLine);
-    }
+    QString inFile() const { return file(QStringLiteral("in.cfg")); }
+    QString buttonsText() { return definition::buttonsText(form.messageDefinition().buttons); }
     QString checkedKind() const
     {
         for (QRadioButton* r :
@@ -132,9 +128,8 @@ private Q_SLOTS:
         e.u->chkYes->setChecked(true);
         e.u->chkNo->setChecked(true);
         e.u->TrackBar1->setPosition(5);
-        e.form.FConfigFileName = e.file(QStringLiteral("msg.cfg"));
-        e.form.SaveConfig();
-        QCOMPARE(testsupport::readAll(e.form.FConfigFileName),
+        e.save(e.file(QStringLiteral("msg.cfg")));
+        QCOMPARE(testsupport::readAll(e.file(QStringLiteral("msg.cfg"))),
                  QByteArray("[Message1]\nText=Disk is almost full^Please tidy up\nType=1\n"
                             "Delay=TRUE\nTime=5\nButtons=YESNO\n"));
     }
@@ -161,10 +156,8 @@ private Q_SLOTS:
         QTest::newRow("confirmation, all buttons, no delay")
             << "rbtnConfirmation"
             << "x"
-            << "rbtnShowAll"
-            << QStringList{"chkYes",   "chkNo",    "chkOK",     "chkCancel", "chkHelp",
-                           "chkAbort", "chkRetry", "chkIgnore", "chkAll"}
-            << 0 << "0 minutes" << true << quint16(0x4FF);
+            << "rbtnShowAll" << testsupport::allButtonBoxes() << 0 << "0 minutes" << true
+            << quint16(0x4FF);
         QTest::newRow("error, No and Ignore, 60 min")
             << "rbtnError"
             << ""
@@ -197,8 +190,7 @@ private Q_SLOTS:
             } else {
                 e.u->TrackBar1->setPosition(minutes);
             }
-            e.form.FConfigFileName = path;
-            e.form.SaveConfig();
+            e.save(path);
         }
         Editor e;
         e.u->txtTime->setDateTime(46100.25);
@@ -215,14 +207,14 @@ private Q_SLOTS:
         if (minutes < 0) {
             QVERIFY(e.u->rbtnTime->isChecked());
             QCOMPARE(e.u->txtTime->dateTime(), 46100.5); // the time of day, the date kept
+            QCOMPARE(e.u->lblminutes->text(), QStringLiteral("minutes")); // left as it was
         } else {
             QVERIFY(e.u->rbtnMinutes->isChecked());
             QCOMPARE(e.u->TrackBar1->position(), minutes);
             QCOMPARE(e.u->lblminutes->text(), label);
             QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("0")); // stays as it was
         }
-        e.form.CollectDisplaySettings();
-        QCOMPARE(e.form.FDialogButtons.bits(), buttons);
+        QCOMPARE(e.preview().buttons.bits(), buttons);
     }
 
     // What Save writes, byte for byte: a new file, and an existing one whose other sections, keys
@@ -301,10 +293,9 @@ private Q_SLOTS:
             QVERIFY(testsupport::writeAll(path, before));
         // Through the Save command, its file dialog answered with the path.
         e.fixture.recorder.fileAnswers = {path};
-        platform::runGuarded([&] { e.form.btnSaveClick(); });
+        QTest::mouseClick(e.u->btnSave, Qt::LeftButton);
         QCOMPARE(e.fixture.recorder.entries.size(), 1);
         QCOMPARE(e.fixture.recorder.entries[0].type, Type::SaveFile);
-        QCOMPARE(e.form.FConfigFileName, path);
         QCOMPARE(testsupport::readAll(path), expected);
     }
 
@@ -382,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(e.u->lblminutes->text(), label);
         QCOMPARE(e.u->txtMinutes->text(), QStringLiteral("0"));
         QCOMPARE(e.u->TrackBar1->toolTip(), QStringLiteral("0 minutes"));
-        QCOMPARE(e.form.ButtonsText(), buttons);
+        QCOMPARE(e.buttonsText(), buttons);
         QCOMPARE(e.buttonMode(), mode);
         QVERIFY(!e.u->chkMessage->isChecked()); // no Text: cleared
     }
@@ -423,7 +414,49 @@ private Q_SLOTS:
         QVERIFY(e.fixture.recorder.entries.isEmpty());
         QCOMPARE(e.u->Memo1->text(), text);
         QCOMPARE(e.u->chkMessage->isChecked(), messageOn);
-        QCOMPARE(e.form.ButtonsText(), buttons);
+        QCOMPARE(e.buttonsText(), buttons);
+    }
+
+    // A load over a button mode the user chose: the first box it clears leaves Show ALL, then the
+    // Buttons value decides, a keyword choosing Display also over Hide Buttons.
+    void loadOverAButtonMode_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QByteArray>("buttons");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("boxes");
+        const QStringList nine = testsupport::allButtonBoxes();
+        QTest::newRow("Show ALL, no keyword") << "rbtnShowAll" << QByteArray("Buttons=all\n")
+                                              << "rbtnDisplayButtons" << QStringList{};
+        QTest::newRow("Show ALL, one keyword") << "rbtnShowAll" << QByteArray("Buttons=CANCEL\n")
+                                               << "rbtnDisplayButtons" << QStringList{"chkCancel"};
+        QTest::newRow("Show ALL, ALL")
+            << "rbtnShowAll" << QByteArray("Buttons=ALL\n") << "rbtnShowAll" << nine;
+        QTest::newRow("Show ALL, empty")
+            << "rbtnShowAll" << QByteArray("Buttons=\n") << "rbtnNoButtons" << QStringList{};
+        QTest::newRow("Show ALL, no Buttons key: read back")
+            << "rbtnShowAll" << QByteArray() << "rbtnShowAll" << nine;
+        QTest::newRow("Hide Buttons, one keyword") << "rbtnNoButtons" << QByteArray("Buttons=OK\n")
+                                                   << "rbtnDisplayButtons" << QStringList{"chkOK"};
+        QTest::newRow("Hide Buttons, no keyword")
+            << "rbtnNoButtons" << QByteArray("Buttons=ok\n") << "rbtnNoButtons" << QStringList{};
+    }
+    void loadOverAButtonMode()
+    {
+        QFETCH(QString, before);
+        QFETCH(QByteArray, buttons);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, boxes);
+        Editor e;
+        e.form.findChild<QRadioButton*>(before)->setChecked(true);
+        e.loadContent("[Message1]\nText=t\nType=1\nTime=3\n" + buttons);
+        QVERIFY(e.fixture.recorder.entries.isEmpty());
+        QCOMPARE(e.buttonMode(), mode);
+        for (QCheckBox* b : e.u->GroupBox3->findChildren<QCheckBox*>()) {
+            QVERIFY2(b->isChecked() == boxes.contains(b->objectName()),
+                     qPrintable(b->objectName()));
+            QCOMPARE(b->isEnabled(), mode != u"rbtnNoButtons");
+        }
     }
 
     void editorLoadIsAllOrNothing_data()
@@ -524,7 +557,7 @@ private Q_SLOTS:
         QVERIFY(makeUnreadable(path, kind));
         testsupport::AppFixture fixture({"/c" + path});
         TfrmMain form;
-        platform::runGuarded([&] { form.FormShow(); });
+        platform::runGuarded([&] { form.startUp(); });
         const auto& entries = fixture.recorder.entries;
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].type, Type::Exception);
@@ -553,18 +586,22 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QStringList, shown);
         QFETCH(bool, timerStarted);
-        Editor e;
-        auto* timer = e.form.findChild<platform::MessageTimer*>(QStringLiteral("Timer2"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("in.cfg"));
+        QVERIFY(testsupport::writeAll(path, content));
+        testsupport::AppFixture fixture({"/c" + path});
+        TfrmMain form;
+        auto* timer = form.findChild<platform::MessageTimer*>(QStringLiteral("Timer2"));
         QVERIFY(timer);
-        e.loadContent(content, true);
-        QVERIFY(e.fixture.app().terminated());
-        QCOMPARE(e.fixture.app().exitStatus(), 1);
+        platform::runGuarded([&] { form.startUp(); });
+        QVERIFY(fixture.app().terminated());
+        QCOMPARE(fixture.app().exitStatus(), 1);
         QCOMPARE(timer->enabled(), timerStarted);
         // A started timer stops on its first tick, which finds the program ending; only then is
         // it certain that the tick delivered nothing.
         QTRY_VERIFY(!timer->enabled());
         QStringList seen;
-        for (const auto& entry : e.fixture.recorder.entries)
+        for (const auto& entry : fixture.recorder.entries)
             seen << (entry.type == Type::Exception ? QStringLiteral("exception: ")
                                                    : QStringLiteral("message: ")) +
                         entry.text;
@@ -597,17 +634,21 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(platform::DialogKind, kind);
         QFETCH(quint16, buttons);
-        Editor e;
-        e.loadContent(content, true);
-        QVERIFY(e.fixture.recorder.entries.isEmpty()); // not before the timer's tick
-        QTRY_COMPARE(e.fixture.recorder.ofType(Type::Message).size(), 1);
-        QCOMPARE(e.fixture.recorder.entries.size(), 1);
-        const auto shown = e.fixture.recorder.entries[0];
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("in.cfg"));
+        QVERIFY(testsupport::writeAll(path, content));
+        testsupport::AppFixture fixture({"/c" + path});
+        TfrmMain form;
+        platform::runGuarded([&] { form.startUp(); });
+        QVERIFY(fixture.recorder.entries.isEmpty()); // not before the timer's tick
+        QTRY_COMPARE(fixture.recorder.ofType(Type::Message).size(), 1);
+        QCOMPARE(fixture.recorder.entries.size(), 1);
+        const auto shown = fixture.recorder.entries[0];
         QCOMPARE(shown.text, text);
         QCOMPARE(shown.kind, kind);
         QCOMPARE(shown.buttons.bits(), buttons);
-        QVERIFY(e.fixture.app().terminated());
-        QCOMPARE(e.fixture.app().exitStatus(), 0);
+        QVERIFY(fixture.app().terminated());
+        QCOMPARE(fixture.app().exitStatus(), 0);
     }
 
     void timeOfDayInTheUsersFormat_data()
@@ -627,13 +668,13 @@ private Q_SLOTS:
         testsupport::ScopedTimeFormat pinned(format);
         e.u->rbtnTime->setChecked(true);
         e.u->txtTime->setDateTime(46000.0 + (15 * 3600 + 45 * 60) / 86400.0);
-        e.form.FConfigFileName = e.file(QStringLiteral("at.cfg"));
-        e.form.SaveConfig();
-        QVERIFY(testsupport::readAll(e.form.FConfigFileName).contains(stored + '\n'));
+        const QString path = e.file(QStringLiteral("at.cfg"));
+        e.save(path);
+        QVERIFY(testsupport::readAll(path).contains(stored + '\n'));
 
         e.u->rbtnMinutes->setChecked(true);
         e.u->txtTime->setDateTime(46001.25);
-        e.load(e.form.FConfigFileName);
+        e.load(path);
         QVERIFY(e.fixture.recorder.entries.isEmpty());
         QVERIFY(e.u->rbtnTime->isChecked());
         QCOMPARE(qRound64(e.u->txtTime->dateTime() * 86400.0), qRound64(46001.0 * 86400) + 56700);
@@ -662,27 +703,28 @@ private Q_SLOTS:
         testsupport::ScopedTimeFormat pinned(*format);
         e.u->rbtnTime->setChecked(true);
         e.u->txtTime->setDateTime(46000.0 + (15 * 3600 + 45 * 60 + 7) / 86400.0);
-        e.form.FConfigFileName = e.file(QStringLiteral("at.cfg"));
-        e.form.SaveConfig();
-        QVERIFY2(testsupport::readAll(e.form.FConfigFileName).contains(stored + '\n'),
-                 testsupport::readAll(e.form.FConfigFileName).constData());
+        const QString path = e.file(QStringLiteral("at.cfg"));
+        e.save(path);
+        QVERIFY2(testsupport::readAll(path).contains(stored + '\n'),
+                 testsupport::readAll(path).constData());
 
-        const qint64 expected = qRound64(46001.0 * 86400) + 15 * 3600 + 45 * 60 + 7;
+        const qint64 ofDay = 15 * 3600 + 45 * 60 + 7;
         e.u->rbtnMinutes->setChecked(true);
         e.u->txtTime->setDateTime(46001.25);
-        e.load(e.form.FConfigFileName);
+        e.load(path);
         QVERIFY(e.fixture.recorder.entries.isEmpty());
         QVERIFY(e.u->rbtnTime->isChecked());
-        QCOMPARE(qRound64(e.u->txtTime->dateTime() * 86400.0), expected);
+        QCOMPARE(qRound64(e.u->txtTime->dateTime() * 86400.0), qRound64(46001.0 * 86400) + ofDay);
 
-        TfrmMain commandLine;
-        commandLine.FDefinition.displayTime = 46001.25;
-        commandLine.FConfigFileName = e.form.FConfigFileName;
-        commandLine.FCommandLineMode = true;
-        platform::runGuarded([&] { commandLine.LoadConfig(false); });
-        QVERIFY(e.fixture.recorder.entries.isEmpty());
-        QCOMPARE(commandLine.FDefinition.delayMode, definition::DelayMode::Time);
-        QCOMPARE(qRound64(commandLine.FDefinition.displayTime * 86400.0), expected);
+        // The command line keeps the stored date of the value it starts from.
+        testsupport::AppFixture commandLine({"/c" + path});
+        TfrmMain form;
+        platform::runGuarded([&] { form.startUp(); });
+        QVERIFY(commandLine.recorder.entries.isEmpty());
+        const definition::EditorState read = form.messageDefinition();
+        QCOMPARE(read.delayMode, definition::DelayMode::Time);
+        QCOMPARE(qRound64(read.displayTime * 86400.0),
+                 qRound64(std::floor(definition::EditorState().displayTime) * 86400) + ofDay);
     }
 
     // Load, then Save with no edit: the file comes back byte for byte, the Text with every
@@ -728,9 +770,9 @@ private Q_SLOTS:
         Editor e;
         e.loadContent(file);
         QVERIFY(e.fixture.recorder.entries.isEmpty());
-        platform::runGuarded([&] { e.form.SaveConfig(); });
+        e.save(e.inFile());
         QVERIFY(e.fixture.recorder.entries.isEmpty());
-        QCOMPARE(testsupport::readAll(e.form.FConfigFileName), file);
+        QCOMPARE(testsupport::readAll(e.inFile()), file);
     }
 
     // Once the user edits the text, the memo holds what it shows: each of those characters is a
@@ -742,9 +784,9 @@ private Q_SLOTS:
         QTextCursor cursor(e.u->Memo1->document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QStringLiteral("!"));
-        platform::runGuarded([&] { e.form.SaveConfig(); });
+        e.save(e.inFile());
         QVERIFY(e.fixture.recorder.entries.isEmpty());
-        QCOMPARE(testsupport::readAll(e.form.FConfigFileName),
+        QCOMPARE(testsupport::readAll(e.inFile()),
                  savedFile(QStringLiteral("a^b^c!"), QStringLiteral("UTF-8")));
     }
 
@@ -804,14 +846,13 @@ private Q_SLOTS:
             e.u->rbtnInformational->setChecked(true);
             e.u->chkOK->setChecked(true);
             e.u->TrackBar1->setPosition(5);
-            platform::runGuarded([&] { e.form.btnSaveClick(); });
+            e.u->btnSave->click();
         } else {
-            platform::runGuarded([&] { e.form.btnLoadClick(); });
+            e.u->btnLoad->click();
         }
         timer.stop();
         QVERIFY(chosen);
         QCOMPARE(unexpected, QString());
-        QCOMPARE(platform::fileNameBytes(e.form.FConfigFileName), name);
         if (save)
             QCOMPARE(testsupport::readRaw(name),
                      savedFile(QStringLiteral("saved"), QStringLiteral("UTF-8")));
@@ -828,8 +869,7 @@ private Q_SLOTS:
         QFile::setPermissions(path, QFile::ReadOwner);
         if (QFileInfo(path).isWritable())
             QSKIP("running as root: permissions do not stop writes");
-        e.form.FConfigFileName = path;
-        platform::runGuarded([&] { e.form.SaveConfig(); });
+        e.save(path);
         QCOMPARE(e.fixture.recorder.entries.size(), 1);
         QCOMPARE(e.fixture.recorder.entries[0].text,
                  QStringLiteral("Unable to write to ") + path + u'.');

@@ -127,7 +127,7 @@ private Q_SLOTS:
         TestClock clock(moment(start));
         ScopedClock scoped(clock);
         Editor e(Editor::Show::No);
-        e.form.FormShow(); // the picker holds the start's date
+        e.form.startUp(); // the picker holds the start's date
         QVERIFY(e.form.isVisible());
         e.u->Memo1->setText(QStringLiteral("due"));
         if (minutes < 0) {
@@ -206,8 +206,7 @@ private Q_SLOTS:
         TfrmMain form;
         auto* timer = form.findChild<platform::MessageTimer*>(QStringLiteral("Timer2"));
         QVERIFY(timer);
-        form.FormShow();
-        QVERIFY(form.FCommandLineMode);
+        form.startUp();
         QVERIFY(timer->enabled());
         // The delivery begins on the timer's tick, which disables it first.
         ClockScript script(clock, steps, [timer] { return !timer->enabled(); });
@@ -222,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(shown.at, shownAt);
         QCOMPARE(shown.afterStep, afterStep);
         QVERIFY(shown.editorHidden);
-        QVERIFY(!form.hasControls());
+        QVERIFY(form.findChildren<QWidget*>().isEmpty()); // the command line builds no controls
         QVERIFY(fixture.app().terminated());
         QCOMPARE(fixture.app().exitStatus(), 0);
     }

@@ -4,6 +4,7 @@
 #include "delivery/delaywait.h"
 #include "editorfixture.h"
 #include "platform/core/clock.h"
+#include "platform/core/errors.h"
 #include "platform/core/inifile.h"
 #include "platform/core/memotext.h"
 #include "ui/main.h"
@@ -63,30 +64,30 @@ void byCommandLine(const QString& path, Outcome& out)
 {
     testsupport::AppFixture fixture({QStringLiteral("/c") + path});
     TfrmMain form;
-    platform::runGuarded([&] { form.FormShow(); });
-    const EditorState loaded = form.FDefinition;
+    platform::runGuarded([&] { form.startUp(); });
+    const EditorState loaded = form.messageDefinition();
     QTRY_VERIFY_WITH_TIMEOUT(fixture.app().terminated(), 20000);
     out.dialogs = dialogsOf(fixture.recorder);
-    out.delayed = form.FDelayed;
+    out.delayed = form.displaySettings().delayed;
     if (out.delayed)
         out.target = delivery::delayTarget(loaded, WaitStart).moment();
     out.ended = fixture.app().terminated();
     out.exitStatus = fixture.app().exitStatus();
-    out.builtControls = form.hasControls() || !form.findChildren<QWidget*>().isEmpty();
+    out.builtControls = !form.findChildren<QWidget*>().isEmpty();
 }
 
 Outcome byEditor(const QString& path)
 {
     testsupport::AppFixture fixture;
     TfrmMain form;
-    form.ui();
+    Ui::TfrmMain* u = form.ui();
     fixture.recorder.fileAnswers << path;
-    platform::runGuarded([&] { form.btnLoadClick(); });
+    u->btnLoad->click();
     Outcome out;
     if (dialogsOf(fixture.recorder).isEmpty()) {
-        const EditorState loaded = form.editorState();
-        platform::runGuarded([&] { form.btnOKClick(); });
-        out.delayed = form.FDelayed;
+        const EditorState loaded = form.messageDefinition();
+        out.delayed = form.displaySettings().delayed;
+        u->btnOK->click();
         if (out.delayed)
             out.target = delivery::delayTarget(loaded, WaitStart).moment();
     }
@@ -113,7 +114,120 @@ private Q_SLOTS:
     void editorStartsWithTheInitialValue()
     {
         testsupport::Editor e(testsupport::Editor::Show::No);
-        QVERIFY(e.form.editorState() == EditorState());
+        QVERIFY(e.form.messageDefinition() == EditorState());
+    }
+
+    // The two rules that tie the button mode and the boxes, as the window's handlers and a load
+    // apply them. A step is "mode N|D|A" or "box <row> on|off"; boxes are a bit mask in table
+    // order (bit 0 Yes ... bit 8 All).
+    void buttonRules_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<char>("mode");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("Show ALL checks every box")
+            << QStringList{"box 0 on", "mode A"} << 'A' << 0x1FF;
+        QTest::newRow("Hide Buttons keeps the boxes")
+            << QStringList{"mode A", "mode N"} << 'N' << 0x1FF;
+        QTest::newRow("a box cleared under Show ALL gives way to Display")
+            << QStringList{"mode A", "box 4 off"} << 'D' << 0x1EF;
+        QTest::newRow("checked again, the mode stays Display")
+            << QStringList{"mode A", "box 4 off", "box 4 on"} << 'D' << 0x1FF;
+        QTest::newRow("a box cleared under Hide Buttons keeps the mode")
+            << QStringList{"box 0 on", "box 1 on", "mode N", "box 0 off"} << 'N' << 0x2;
+        QTest::newRow("a box checked under Display") << QStringList{"box 8 on"} << 'D' << 0x100;
+    }
+    void buttonRules()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(char, mode);
+        QFETCH(int, boxes);
+        definition::Buttons buttons;
+        for (const QString& step : steps) {
+            const QStringList words = step.split(u' ');
+            if (words[0] == u"mode") {
+                const char m = words[1][0].toLatin1();
+                definition::selectButtonMode(buttons, m == 'N'   ? definition::ButtonMode::None
+                                                      : m == 'A' ? definition::ButtonMode::All
+                                                                 : definition::ButtonMode::Display);
+            } else {
+                definition::setButtonCheck(buttons, words[1].toUInt(), words[2] == u"on");
+            }
+        }
+        const char modes[] = {'N', 'D', 'A'};
+        QCOMPARE(modes[int(buttons.mode)], mode);
+        int mask = 0;
+        for (std::size_t i = 0; i < buttons.checked.size(); ++i)
+            mask |= buttons.checked[i] ? 1 << i : 0;
+        QCOMPARE(mask, boxes);
+    }
+
+    // What a user's action on the slider shows.
+    void sliderCaptions_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("0") << 0 << "0"
+                           << "minutes"
+                           << "Display message right away";
+        QTest::newRow("1") << 1 << "1"
+                           << "minute"
+                           << "1 minute";
+        QTest::newRow("2") << 2 << "2"
+                           << "minutes"
+                           << "2 minutes";
+        QTest::newRow("60") << 60 << "60"
+                            << "minutes"
+                            << "60 minutes";
+    }
+    void sliderCaptions()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        QFETCH(QString, hint);
+        QCOMPARE(definition::sliderCaptions(position),
+                 (definition::SliderCaptions{text, label, hint}));
+    }
+
+    // What the minutes box's text does to the slider: position -1 for nothing, -2 for the
+    // conversion error.
+    void typedMinutes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty: nothing") << "" << -1 << "";
+        QTest::newRow("a number") << "5" << 5 << "5";
+        QTest::newRow("sixty") << "60" << 60 << "60";
+        QTest::newRow("over sixty becomes sixty") << "75" << 60 << "60";
+        QTest::newRow("a leading zero stays") << "09" << 9 << "09";
+        QTest::newRow("negative clamps to 0, the text stays") << "-5" << 0 << "-5";
+        QTest::newRow("hexadecimal") << "$A" << 10 << "$A";
+        QTest::newRow("a lone sign is no integer") << "+" << -2 << "";
+    }
+    void typedMinutes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, position);
+        QFETCH(QString, text);
+        std::optional<definition::TypedMinutes> result;
+        try {
+            result = definition::typedMinutes(typed);
+        } catch (const platform::ConvertError&) {
+            QCOMPARE(position, -2);
+            return;
+        }
+        QVERIFY(position != -2);
+        if (position == -1) {
+            QVERIFY(!result);
+            return;
+        }
+        QVERIFY(result);
+        QCOMPARE(result->position, position);
+        QCOMPARE(result->text, text);
     }
 
     void memoText_data()

@@ -98,7 +98,8 @@ private Q_SLOTS:
         QVERIFY(e.u->rbtnDisplayButtons->isChecked());
         for (QCheckBox* b : boxes)
             QCOMPARE(b->isChecked(), b != e.u->chkHelp);
-        QCOMPARE(e.form.ButtonsText(), QStringLiteral("YESNOOKCANCELABORTRETRYIGNOREALLBTN"));
+        QCOMPARE(definition::buttonsText(e.form.messageDefinition().buttons),
+                 QStringLiteral("YESNOOKCANCELABORTRETRYIGNOREALLBTN"));
     }
 
     void hideButtonsKeepsChecksButDisablesThem()
@@ -110,8 +111,9 @@ private Q_SLOTS:
             QVERIFY(b->isChecked());
             QVERIFY(!b->isEnabled());
         }
-        e.form.CollectDisplaySettings();
-        QVERIFY(e.form.FDialogButtons.isEmpty());
+        const auto shown = e.preview();
+        QCOMPARE(shown.type, testsupport::DialogRecorder::Type::Message);
+        QVERIFY(shown.buttons.isEmpty());
     }
 
     // The button-mode radio buttons and the nine boxes, clicked in turn.
@@ -121,8 +123,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("checked");
         QTest::addColumn<bool>("enabled");
-        const QStringList nine{"chkYes",   "chkNo",    "chkOK",     "chkCancel", "chkHelp",
-                               "chkAbort", "chkRetry", "chkIgnore", "chkAll"};
+        const QStringList nine = testsupport::allButtonBoxes();
         QTest::newRow("Hide Buttons disables the boxes")
             << QStringList{"chkYes", "rbtnNoButtons"} << "rbtnNoButtons" << QStringList{"chkYes"}
             << false;
@@ -201,16 +202,13 @@ private Q_SLOTS:
         testsupport::AppFixture fixture(arguments);
         testsupport::ScopedTimeFormat format(platform::TimeFormat::twentyFourHour());
         TfrmMain form;
-        form.FormShow();
+        form.startUp();
         QCOMPARE(form.windowTitle(), caption);
-        QCOMPARE(form.FCommandLineMode, commandLine);
         QCOMPARE(form.isVisible(), argument.isEmpty());
-        // The command line holds the definition as a value and builds no controls.
-        if (commandLine)
-            QVERIFY(!form.hasControls());
-        const platform::DateTimeValue picker =
-            form.hasControls() ? form.ui()->txtTime->dateTime() : form.FDefinition.displayTime;
-        QCOMPARE(qRound64(picker * 86'400'000.0), pickerMs);
+        // Only the editor builds controls: the command line holds the definition as a value.
+        QCOMPARE(form.findChildren<QWidget*>().isEmpty(), !argument.isEmpty());
+        const definition::EditorState held = form.messageDefinition();
+        QCOMPARE(qRound64(held.displayTime * 86'400'000.0), pickerMs);
         const auto shown = fixture.recorder.entries;
         if (error.isEmpty()) {
             QVERIFY(shown.isEmpty());
@@ -225,8 +223,10 @@ private Q_SLOTS:
             QVERIFY(fixture.app().terminated());
             QCOMPARE(fixture.app().exitStatus(), 1);
         }
-        if (commandLine)
-            QCOMPARE(form.FDefinition.minutes, 30); // the file was read
+        if (commandLine) {
+            QCOMPARE(held.minutes, 30); // the file was read
+            QCOMPARE(held.kind, definition::KindCode::Information);
+        }
     }
 
     void messageCheckBoxEnablesTheMemo()
@@ -590,10 +590,13 @@ private Q_SLOTS:
         QTest::addColumn<EditorAction>("check");
         QTest::newRow("Down from Error to Warning")
             << EditorAction() << "rbtnError" << int(Qt::Key_Down) << "rbtnWarning"
-            << EditorAction([](Editor& e) { QCOMPARE(e.form.MessageTypeCode(), 1); });
+            << EditorAction(
+                   [](Editor& e) { QCOMPARE(e.preview().kind, platform::DialogKind::Warning); });
         QTest::newRow("Up from Error round to Confirmation")
             << EditorAction() << "rbtnError" << int(Qt::Key_Up) << "rbtnConfirmation"
-            << EditorAction([](Editor& e) { QCOMPARE(e.form.MessageTypeCode(), 3); });
+            << EditorAction([](Editor& e) {
+                   QCOMPARE(e.preview().kind, platform::DialogKind::Confirmation);
+               });
         QTest::newRow("Right from Display Buttons past the boxes to Show ALL")
             << EditorAction() << "rbtnDisplayButtons" << int(Qt::Key_Right) << "rbtnShowAll"
             << EditorAction([](Editor& e) { QVERIFY(e.u->chkIgnore->isChecked()); });

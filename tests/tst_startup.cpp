@@ -107,7 +107,7 @@ private Q_SLOTS:
         TfrmMain form;
         QString shown;
         pressWhenShown(QStringLiteral("No"), &shown);
-        QCOMPARE(fixture.app().run([&form] { form.FormShow(); }), 0);
+        QCOMPARE(fixture.app().run([&form] { form.startUp(); }), 0);
         QCOMPARE(shown, QStringLiteral("Warning"));
         const QStringList loaded = pictureLibraries();
         QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(QStringLiteral(", "))));
@@ -163,7 +163,7 @@ private Q_SLOTS:
             shownInTheWindowMadeAhead = beforeTheTick && dialog->windowHandle() == beforeTheTick;
         });
         QCOMPARE(fixture.app().run([&] {
-            form.FormShow();
+            form.startUp();
             beforeTheTick = messageWindow();
             madeBeforeTheTick = beforeTheTick;
         }),

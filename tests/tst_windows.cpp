@@ -134,8 +134,19 @@ private Q_SLOTS:
             << "Load Mivonel Config File" << true;
         QTest::newRow("the error of a file that is not there")
             << Action([](testsupport::Editor& e) {
-                   e.form.FConfigFileName = e.file(QStringLiteral("none.cfg"));
-                   e.form.LoadConfig(false);
+                   // The real dialogs, but for Load's file dialog, which names a file not there.
+                   struct NoneChosen : platform::DialogService
+                   {
+                       QString path;
+                       std::optional<QString> openFile(const platform::FileDialogOptions&) override
+                       {
+                           return path;
+                       }
+                   } chosen;
+                   chosen.path = e.file(QStringLiteral("none.cfg"));
+                   platform::DialogService::setCurrent(&chosen);
+                   e.u->btnLoad->click();
+                   platform::DialogService::setCurrent(nullptr);
                })
             << "Error" << true;
         QTest::newRow("the error box of minutes that are no number")

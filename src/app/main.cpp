@@ -18,5 +18,5 @@ int main(int argc, char** argv)
     platform::Application app(argc, argv);
     fonts.join();
     TfrmMain frmMain;
-    return app.run([&frmMain] { frmMain.FormShow(); });
+    return app.run([&frmMain] { frmMain.startUp(); });
 }

@@ -36,14 +36,6 @@ std::array<bool, 9> keywordsInValue(const QString& value)
     return found;
 }
 
-bool anyKeyword(const QString& value)
-{
-    for (bool f : keywordsInValue(value))
-        if (f)
-            return true;
-    return false;
-}
-
 // Both build the result in one pass: replacing in place moves the rest of the text for every
 // replacement, which for a text of many line breaks costs time by the square of its length.
 QString lineBreaksToCarets(QString text)

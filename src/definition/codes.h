@@ -45,7 +45,6 @@ bool containsKeyword(const QString& value, const QString& keyword);
 QString buttonsKeywords(const std::array<bool, 9>& checked);
 // Which table rows a Buttons value names.
 std::array<bool, 9> keywordsInValue(const QString& value);
-bool anyKeyword(const QString& value);
 
 // Every CR LF pair becomes "^" (a lone CR or LF stays); every "^" becomes CR LF.
 QString lineBreaksToCarets(QString text);

@@ -11,7 +11,7 @@ bool hasConfigSwitch(const QString& argument)
 QString configPathFromArg(const QString& argument, const QString& exeDir, platform::PathRules rules)
 {
     const qsizetype at = argument.indexOf(QLatin1String("/c"));
-    const QString name = at < 0 ? QString() : argument.mid(at + 2);
+    QString name = at < 0 ? QString() : argument.mid(at + 2);
     if (!platform::extractFilePath(name, rules).isEmpty())
         return name;
     return exeDir + name;

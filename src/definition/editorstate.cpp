@@ -5,6 +5,7 @@
 #include "platform/core/inifile.h"
 #include "platform/core/memotext.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace definition {
@@ -29,9 +30,9 @@ QString delayText(const EditorState& state, const platform::TimeFormat& format)
     return QString::number(state.minutes);
 }
 
-QString buttonsText(const EditorState& state)
+QString buttonsText(const Buttons& buttons)
 {
-    switch (state.buttonMode) {
+    switch (buttons.mode) {
     case ButtonMode::None:
         return QString();
     case ButtonMode::All:
@@ -39,7 +40,24 @@ QString buttonsText(const EditorState& state)
     case ButtonMode::Display:
         break;
     }
-    return buttonsKeywords(state.buttonChecks);
+    return buttonsKeywords(buttons.checked);
+}
+
+DialogButtonSet dialogButtons(const Buttons& buttons)
+{
+    switch (buttons.mode) {
+    case ButtonMode::None:
+        return {};
+    case ButtonMode::All:
+        return DialogButtonSet::allNine();
+    case ButtonMode::Display:
+        break;
+    }
+    DialogButtonSet set;
+    for (std::size_t i = 0; i < buttons.checked.size(); ++i)
+        if (buttons.checked[i])
+            set.include(ButtonChoices[i].button);
+    return set;
 }
 
 ConfigValues configValues(EditorState state, const platform::TimeFormat& format)
@@ -47,35 +65,47 @@ ConfigValues configValues(EditorState state, const platform::TimeFormat& format)
     // The text moves: a big one is then held once on its way to the file.
     return {lineBreaksToCarets(std::move(state.text)), QString::number(messageTypeCode(state)),
             isDelayed(state) ? DelayTrue : DelayFalse, delayText(state, format),
-            buttonsText(state)};
+            buttonsText(state.buttons)};
 }
 
-void clearButtonChecks(EditorState& state)
+void selectButtonMode(Buttons& buttons, ButtonMode mode)
 {
-    // The boxes in the order Yes, No, OK, Cancel, Help, All, Retry, Abort, Ignore; only a box that
-    // was checked reacts to being cleared.
-    static constexpr std::size_t order[] = {0, 1, 2, 3, 4, 8, 6, 5, 7};
-    for (std::size_t i : order) {
-        if (!state.buttonChecks[i])
-            continue;
-        state.buttonChecks[i] = false;
-        if (state.buttonMode == ButtonMode::All)
-            state.buttonMode = ButtonMode::Display;
-    }
-}
-
-void selectButtonMode(EditorState& state, ButtonMode mode)
-{
-    if (state.buttonMode == mode)
-        return;
-    state.buttonMode = mode;
+    buttons.mode = mode;
     if (mode == ButtonMode::All)
-        state.buttonChecks.fill(true);
+        buttons.checked.fill(true);
 }
 
-void setMinutes(EditorState& state, int position)
+void setButtonCheck(Buttons& buttons, std::size_t box, bool checked)
 {
-    state.minutes = std::clamp(position, 0, 60);
+    buttons.checked[box] = checked;
+    if (!checked && buttons.mode == ButtonMode::All)
+        buttons.mode = ButtonMode::Display;
+}
+
+int sliderPosition(int position)
+{
+    return std::clamp(position, 0, 60);
+}
+
+SliderCaptions sliderCaptions(int position)
+{
+    if (position == 0)
+        return {QStringLiteral("0"), QStringLiteral("minutes"),
+                QStringLiteral("Display message right away")};
+    const QString text = QString::number(position);
+    if (position == 1)
+        return {text, QStringLiteral("minute"), text + QStringLiteral(" minute")};
+    return {text, QStringLiteral("minutes"), text + QStringLiteral(" minutes")};
+}
+
+std::optional<TypedMinutes> typedMinutes(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const int n = platform::strToInt(text);
+    if (n > 60)
+        return TypedMinutes{60, QStringLiteral("60")};
+    return TypedMinutes{sliderPosition(n), text};
 }
 
 void selectMessageType(EditorState& state, int code, const std::function<void()>& typeError)
@@ -95,16 +125,17 @@ void selectMessageType(EditorState& state, int code, const std::function<void()>
     }
 }
 
-void applyButtonsText(EditorState& state, DialogButtonSet& dialogButtons, const QString& value)
+void applyButtonsText(Buttons& buttons, const QString& value)
 {
-    clearButtonChecks(state);
+    // Which box goes first does not matter: the first one cleared leaves the mode of all buttons.
+    for (std::size_t i = 0; i < buttons.checked.size(); ++i)
+        setButtonCheck(buttons, i, false);
     if (value.isEmpty()) {
-        selectButtonMode(state, ButtonMode::None);
+        selectButtonMode(buttons, ButtonMode::None);
         return;
     }
     if (value == AllButtons) {
-        dialogButtons = DialogButtonSet::allNine();
-        selectButtonMode(state, ButtonMode::All);
+        selectButtonMode(buttons, ButtonMode::All);
         return;
     }
     const auto named = keywordsInValue(value);
@@ -112,17 +143,18 @@ void applyButtonsText(EditorState& state, DialogButtonSet& dialogButtons, const 
     for (std::size_t i = 0; i < named.size(); ++i) {
         if (!named[i])
             continue;
-        state.buttonChecks[i] = true;
-        dialogButtons.include(ButtonChoices[i].button);
+        setButtonCheck(buttons, i, true);
         any = true;
     }
-    // The mode follows what was loaded, so the next OK or Save keeps it.
+    // The mode follows what was loaded, so the next OK or Save keeps it, and the dialog's buttons
+    // are the boxes on both roads.
     if (any)
-        selectButtonMode(state, ButtonMode::Display);
+        selectButtonMode(buttons, ButtonMode::Display);
 }
 
-void loadConfig(const QString& path, EditorState& state, DialogButtonSet& dialogButtons,
-                const platform::TimeFormat& format, const std::function<void()>& typeError)
+std::optional<QString> loadConfig(const QString& path, EditorState& state,
+                                  const platform::TimeFormat& format,
+                                  const std::function<void()>& typeError)
 {
     // Every value is taken before any is applied, so that the file's bytes are gone before the
     // Text, which can be most of them, is turned into the memo's text.
@@ -146,23 +178,23 @@ void loadConfig(const QString& path, EditorState& state, DialogButtonSet& dialog
 
     selectMessageType(state, typeCodeFromText(type), typeError);
 
+    std::optional<QString> minutesLabel;
     if (delay != DelayTrue) {
         state.delayMode = DelayMode::Minutes;
-        state.minutesLabel = QStringLiteral("0 minutes");
-        setMinutes(state, 0);
+        minutesLabel = QStringLiteral("0 minutes");
+        state.minutes = 0;
+    } else if (isTimeOfDay(time, format)) {
+        state.delayMode = DelayMode::Time;
+        const platform::DateTimeValue timeOfDay = platform::strToTime(time, format);
+        state.displayTime = platform::replaceTime(state.displayTime, timeOfDay);
     } else {
-        if (isTimeOfDay(time, format)) {
-            state.delayMode = DelayMode::Time;
-            const platform::DateTimeValue timeOfDay = platform::strToTime(time, format);
-            state.displayTime = platform::replaceTime(state.displayTime, timeOfDay);
-        } else {
-            state.delayMode = DelayMode::Minutes;
-            state.minutesLabel = time + QStringLiteral(" minutes");
-            setMinutes(state, platform::strToInt(time));
-        }
+        state.delayMode = DelayMode::Minutes;
+        minutesLabel = time + QStringLiteral(" minutes");
+        state.minutes = sliderPosition(platform::strToInt(time));
     }
 
-    applyButtonsText(state, dialogButtons, buttons ? *buttons : buttonsText(state));
+    applyButtonsText(state.buttons, buttons ? *buttons : buttonsText(state.buttons));
+    return minutesLabel;
 }
 
 namespace {
@@ -184,25 +216,14 @@ DialogKind dialogKindOf(KindCode kind)
 
 } // namespace
 
-DisplaySettings collectDisplaySettings(const EditorState& state, bool commandLineMode,
-                                       DialogButtonSet loadedButtons)
+DisplaySettings collectDisplaySettings(const EditorState& state)
 {
     DisplaySettings settings;
     if (state.messageEnabled)
-        settings.text = commandLineMode ? caretsToLineBreaks(state.text) : state.text;
+        settings.text = state.text;
     settings.kind = dialogKindOf(state.kind);
     settings.delayed = isDelayed(state);
-    if (commandLineMode) {
-        settings.buttons = loadedButtons;
-        return settings;
-    }
-    if (state.buttonMode == ButtonMode::All) {
-        settings.buttons = DialogButtonSet::allNine();
-    } else if (state.buttonMode == ButtonMode::Display) {
-        for (std::size_t i = 0; i < state.buttonChecks.size(); ++i)
-            if (state.buttonChecks[i])
-                settings.buttons.include(ButtonChoices[i].button);
-    }
+    settings.buttons = dialogButtons(state.buttons);
     return settings;
 }
 

@@ -1,6 +1,7 @@
-// Mivonel — a message definition as a value: what the editor's controls hold, how a config file's
-// keys change it, and the dialog parameters that follow from it. The editor shows this value
-// through its controls; the command line uses it without any.
+// Mivonel — a message definition as a value: what the editor's controls hold, the rules by which
+// they react to each other, how a config file's keys change it, and the dialog parameters that
+// follow from it. The editor shows this value through its controls and its handlers apply these
+// rules; the command line uses the value without any control.
 #pragma once
 
 #include "codes.h"
@@ -11,26 +12,33 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace definition {
 
 enum class ButtonMode { None, Display, All }; // rbtnNoButtons, rbtnDisplayButtons, rbtnShowAll
 enum class DelayMode { Minutes, Time };       // rbtnMinutes, rbtnTime
 
+// The button mode and the nine boxes, which two rules tie together (selectButtonMode,
+// setButtonCheck): in ButtonMode::All all nine are checked.
+struct Buttons
+{
+    ButtonMode mode = ButtonMode::Display;
+    std::array<bool, 9> checked{}; // the boxes, in ButtonChoices order
+
+    bool operator==(const Buttons&) const = default;
+};
+
 // The values of the editor's controls that define a message, with the window layout's initial
-// values. Showing all buttons checks every box, so in ButtonMode::All all nine are checked.
+// values.
 struct EditorState
 {
     bool messageEnabled = true;      // chkMessage
     QString text;                    // Memo1, CR LF line breaks, as the memo holds it
     KindCode kind = KindCode::Error; // the checked kind radio button
-    ButtonMode buttonMode = ButtonMode::Display;
-    std::array<bool, 9> buttonChecks{}; // the boxes, in ButtonChoices order
+    Buttons buttons;
     DelayMode delayMode = DelayMode::Minutes;
     int minutes = 0;                                          // TrackBar1 position, 0..60
-    QString minutesText = QStringLiteral("0");                // txtMinutes
-    QString minutesLabel = QStringLiteral("minutes");         // lblminutes
-    QString sliderHint = QStringLiteral("0 minutes");         // TrackBar1's hint
     platform::DateTimeValue displayTime = 35810.634850925926; // txtTime: 15 Jan 1998 15:14:11
 
     bool operator==(const EditorState&) const = default;
@@ -43,30 +51,60 @@ bool isDelayed(const EditorState& state);
 // The Time value: the time of day in the long time format, or the slider position.
 QString delayText(const EditorState& state, const platform::TimeFormat& format);
 // The Buttons value: empty, "ALL", or the keywords of the checked boxes.
-QString buttonsText(const EditorState& state);
+QString buttonsText(const Buttons& buttons);
+// The buttons a dialog of the editor shows: none, all nine, or the checked boxes.
+platform::DialogButtonSet dialogButtons(const Buttons& buttons);
 // The five values a Save writes.
 ConfigValues configValues(EditorState state, const platform::TimeFormat& format);
 
-// The changes a load makes, with the reactions the editor's controls have to them.
-// A box cleared while all buttons are shown turns the mode to Display.
-void clearButtonChecks(EditorState& state);
+// The editor's rules. The window's handlers apply them to what its controls hold and show the
+// result; a load applies them to the value, as the same change made by the user would.
+
 // Choosing to show all buttons checks every box.
-void selectButtonMode(EditorState& state, ButtonMode mode);
-// The slider clamps to 0..60.
-void setMinutes(EditorState& state, int position);
+void selectButtonMode(Buttons& buttons, ButtonMode mode);
+// A box cleared while all buttons are shown turns the mode to Display.
+void setButtonCheck(Buttons& buttons, std::size_t box, bool checked);
+// The slider's range: a position is clamped to 0..60.
+int sliderPosition(int position);
+
+// What a user's action on the slider shows for its position: the minutes box's text, the
+// lblminutes caption and the slider's hint.
+struct SliderCaptions
+{
+    QString minutesText;
+    QString label;
+    QString hint;
+
+    bool operator==(const SliderCaptions&) const = default;
+};
+SliderCaptions sliderCaptions(int position);
+
+// What the text of the minutes box does to the slider: an empty text nothing; a number over 60
+// puts the slider at 60 and the text back to "60"; any other number moves the slider to it
+// (clamped). Throws platform::ConvertError for a text that is no integer.
+struct TypedMinutes
+{
+    int position = 0;
+    QString text; // what the box then holds
+
+    bool operator==(const TypedMinutes&) const = default;
+};
+std::optional<TypedMinutes> typedMinutes(const QString& text);
+
 // 0..3 choose the kind; MissingTypeCode calls typeError; any other code changes nothing.
 void selectMessageType(EditorState& state, int code, const std::function<void()>& typeError);
-// Clears the boxes, then: empty chooses no buttons; "ALL" adds all nine to dialogButtons and shows
-// all; otherwise each keyword found checks its box and adds its button.
-void applyButtonsText(EditorState& state, platform::DialogButtonSet& dialogButtons,
-                      const QString& value);
+// Clears the boxes, then: empty chooses no buttons; "ALL" shows all; otherwise each keyword found
+// checks its box, and where one is found the mode is Display.
+void applyButtonsText(Buttons& buttons, const QString& value);
 
 // Applies the config file at path to state in the order of a load: Text, Type, Delay, Time,
 // Buttons. typeError runs for a missing or unreadable Type and the load goes on. A Time that cannot
 // be read throws platform::ConvertError there (the Buttons key then counts for nothing); a file
-// that cannot be read throws platform::ReadError before anything changes.
-void loadConfig(const QString& path, EditorState& state, platform::DialogButtonSet& dialogButtons,
-                const platform::TimeFormat& format, const std::function<void()>& typeError);
+// that cannot be read throws platform::ReadError before anything changes. Returns the caption the
+// load gives lblminutes, which is not part of the definition: none for a time of day.
+std::optional<QString> loadConfig(const QString& path, EditorState& state,
+                                  const platform::TimeFormat& format,
+                                  const std::function<void()>& typeError);
 
 // The parameters of the next dialog.
 struct DisplaySettings
@@ -79,10 +117,8 @@ struct DisplaySettings
     bool operator==(const DisplaySettings&) const = default;
 };
 
-// The dialog parameters of state. The command line takes the buttons a load collected
-// (loadedButtons) and turns carets into line breaks; the editor derives the buttons from the mode
-// and the boxes and shows the text as it stands.
-DisplaySettings collectDisplaySettings(const EditorState& state, bool commandLineMode,
-                                       platform::DialogButtonSet loadedButtons);
+// The dialog parameters of state, the same on both roads: a load leaves the mode and the boxes
+// naming exactly the buttons its Buttons value names.
+DisplaySettings collectDisplaySettings(const EditorState& state);
 
 } // namespace definition

@@ -32,7 +32,6 @@ using definition::DelayMode;
 using definition::EditorState;
 using platform::Application;
 using platform::DialogButton;
-using platform::DialogButtonSet;
 using platform::DialogKind;
 
 // The licences are compiled into this static library, which the linker does not register by itself.
@@ -177,8 +176,9 @@ void TfrmMain::bindHandlers()
     onTrigger(u->eXit1, [this] { eXit1Click(); });
     onTrigger(u->AboutMivonel1, [this] { btnAboutClick(); });
     onClick(u->chkMessage, [this] { chkMessageClick(); });
-    for (QCheckBox* box : buttonChecks())
-        onClick(box, [this, box] { chkButtonClick(box); });
+    const auto boxes = buttonChecks();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        onClick(boxes[i], [this, i] { chkButtonClick(i); });
     onClick(u->rbtnDisplayButtons, [this] { rbtnDisplayButtonsClick(); });
     onClick(u->rbtnNoButtons, [this] { rbtnDisplayButtonsClick(); });
     onClick(u->rbtnShowAll, [this] { rbtnShowAllClick(); });
@@ -216,6 +216,11 @@ void TfrmMain::reportError(const QString& text, bool endProgram)
 }
 
 // ---- Start-up
+
+void TfrmMain::startUp()
+{
+    FormShow();
+}
 
 void TfrmMain::FormShow()
 {
@@ -271,29 +276,34 @@ definition::EditorState TfrmMain::editorState()
         state.kind = KindCode::Information;
     else
         state.kind = KindCode::Confirmation;
-    if (u->rbtnNoButtons->isChecked())
-        state.buttonMode = ButtonMode::None;
-    else if (u->rbtnShowAll->isChecked())
-        state.buttonMode = ButtonMode::All;
-    else
-        state.buttonMode = ButtonMode::Display;
-    const auto boxes = buttonChecks();
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-        state.buttonChecks[i] = boxes[i]->isChecked();
+    state.buttons = buttonsShown();
     state.delayMode = u->rbtnTime->isChecked() ? DelayMode::Time : DelayMode::Minutes;
     state.minutes = u->TrackBar1->position();
-    state.minutesText = u->txtMinutes->text();
-    state.minutesLabel = u->lblminutes->text();
-    state.sliderHint = u->TrackBar1->toolTip();
     state.displayTime = u->txtTime->dateTime();
     return state;
+}
+
+definition::Buttons TfrmMain::buttonsShown() const
+{
+    auto* u = m_ui.get();
+    definition::Buttons buttons;
+    if (u->rbtnNoButtons->isChecked())
+        buttons.mode = ButtonMode::None;
+    else if (u->rbtnShowAll->isChecked())
+        buttons.mode = ButtonMode::All;
+    else
+        buttons.mode = ButtonMode::Display;
+    const auto boxes = buttonChecks();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        buttons.checked[i] = boxes[i]->isChecked();
+    return buttons;
 }
 
 void TfrmMain::showState(EditorState state)
 {
     auto* u = ui();
-    // In the order of a load; each change runs its control's reaction, which the value already
-    // reflects, so the controls end up holding exactly the value.
+    // In the order of a load; each change runs its control's reaction, which keeps the rules the
+    // value already keeps, so the controls end up holding exactly the value.
     if (u->Memo1->text() != state.text)
         u->Memo1->setText(std::move(state.text));
     u->chkMessage->setChecked(state.messageEnabled);
@@ -303,29 +313,30 @@ void TfrmMain::showState(EditorState state)
     kinds[int(state.kind)]->setChecked(true);
 
     (state.delayMode == DelayMode::Time ? u->rbtnTime : u->rbtnMinutes)->setChecked(true);
-    if (u->txtMinutes->text() != state.minutesText)
-        u->txtMinutes->setText(state.minutesText);
-    u->lblminutes->setCaption(state.minutesLabel);
     u->TrackBar1->setPosition(state.minutes);
-    u->TrackBar1->setToolTip(state.sliderHint);
     u->txtTime->setDateTime(state.displayTime);
-
-    // Showing all checks every box; otherwise the boxes first, as a cleared box leaves the mode
-    // of all buttons, then the mode.
-    if (state.buttonMode == ButtonMode::All) {
-        u->rbtnShowAll->setChecked(true);
-    } else {
-        const auto boxes = buttonChecks();
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            boxes[i]->setChecked(state.buttonChecks[i]);
-        (state.buttonMode == ButtonMode::None ? u->rbtnNoButtons : u->rbtnDisplayButtons)
-            ->setChecked(true);
-    }
+    showButtons(state.buttons);
 }
 
-definition::EditorState TfrmMain::currentState()
+void TfrmMain::showButtons(const definition::Buttons& buttons)
+{
+    auto* u = m_ui.get();
+    // The value keeps the rules, so the reactions these changes run change nothing further.
+    const auto boxes = buttonChecks();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        boxes[i]->setChecked(buttons.checked[i]);
+    QRadioButton* const modes[] = {u->rbtnNoButtons, u->rbtnDisplayButtons, u->rbtnShowAll};
+    modes[int(buttons.mode)]->setChecked(true);
+}
+
+definition::EditorState TfrmMain::messageDefinition()
 {
     return FCommandLineMode ? FDefinition : editorState();
+}
+
+definition::DisplaySettings TfrmMain::displaySettings()
+{
+    return definition::collectDisplaySettings(messageDefinition());
 }
 
 void TfrmMain::setCurrentState(EditorState state)
@@ -336,19 +347,10 @@ void TfrmMain::setCurrentState(EditorState state)
         showState(std::move(state));
 }
 
-int TfrmMain::MessageTypeCode()
-{
-    return messageTypeCode(currentState());
-}
-
-QString TfrmMain::ButtonsText()
-{
-    return buttonsText(currentState());
-}
-
 void TfrmMain::SaveConfig()
 {
-    writeConfig(FConfigFileName, configValues(currentState(), platform::TimeFormat::current()));
+    writeConfig(FConfigFileName,
+                configValues(messageDefinition(), platform::TimeFormat::current()));
 }
 
 void TfrmMain::LoadConfig(bool startTimer)
@@ -359,18 +361,21 @@ void TfrmMain::LoadConfig(bool startTimer)
         reportError(missingFileText(FConfigFileName), false);
         return;
     }
-    EditorState state = currentState();
-    DialogButtonSet buttons = FDialogButtons;
+    EditorState state = messageDefinition();
     bool typeError = false;
-    definition::loadConfig(FConfigFileName, state, buttons, platform::TimeFormat::current(), [&] {
-        typeError = true;
-        reportError(TypeErrorText, FCommandLineMode);
-    });
+    const std::optional<QString> minutesLabel =
+        definition::loadConfig(FConfigFileName, state, platform::TimeFormat::current(), [&] {
+            typeError = true;
+            reportError(TypeErrorText, FCommandLineMode);
+        });
     if (typeError && !FCommandLineMode)
         return;
-    FDialogButtons = buttons;
     // Moved: a big text is then held once by the memo, not also by this copy.
     setCurrentState(std::move(state));
+    // The slider was set silently: the minutes box and the hint keep what they showed, and only
+    // the label shows the minutes read.
+    if (minutesLabel && !FCommandLineMode)
+        m_ui->lblminutes->setCaption(*minutesLabel);
     if (startTimer)
         Timer2->setEnabled(true);
 }
@@ -379,8 +384,7 @@ void TfrmMain::LoadConfig(bool startTimer)
 
 void TfrmMain::CollectDisplaySettings()
 {
-    const auto settings =
-        definition::collectDisplaySettings(currentState(), FCommandLineMode, FDialogButtons);
+    const auto settings = displaySettings();
     FMessageText = settings.text;
     FDialogType = settings.kind;
     FDelayed = settings.delayed;
@@ -408,7 +412,7 @@ void TfrmMain::Deliver()
     const std::unique_ptr<platform::PreparedMessage> message = std::move(m_prepared);
     if (FDelayed)
         delivery::waitUntil(
-            delivery::delayTarget(currentState(), platform::Clock::current().now()));
+            delivery::delayTarget(messageDefinition(), platform::Clock::current().now()));
     message->exec();
     Application::instance().terminate();
 }
@@ -445,17 +449,17 @@ void TfrmMain::rbtnDisplayButtonsClick()
 
 void TfrmMain::rbtnShowAllClick()
 {
-    auto* u = m_ui.get();
-    for (QCheckBox* box : {u->chkYes, u->chkNo, u->chkOK, u->chkCancel, u->chkHelp, u->chkAll,
-                           u->chkRetry, u->chkAbort, u->chkIgnore})
-        box->setChecked(true);
+    definition::Buttons buttons = buttonsShown();
+    definition::selectButtonMode(buttons, ButtonMode::All);
+    showButtons(buttons);
     EnableButtonChecks();
 }
 
-void TfrmMain::chkButtonClick(QCheckBox* box)
+void TfrmMain::chkButtonClick(std::size_t box)
 {
-    if (!box->isChecked() && m_ui->rbtnShowAll->isChecked())
-        m_ui->rbtnDisplayButtons->setChecked(true);
+    definition::Buttons buttons = buttonsShown();
+    definition::setButtonCheck(buttons, box, buttons.checked[box]);
+    showButtons(buttons);
 }
 
 void TfrmMain::EnableButtonChecks()
@@ -496,20 +500,11 @@ void TfrmMain::TrackBar1Change()
 {
     auto* u = m_ui.get();
     // During a user action the position is ahead of the value.
-    const int n = u->TrackBar1->sliderPosition();
-    if (n == 0) {
-        u->TrackBar1->setToolTip(QStringLiteral("Display message right away"));
-        u->lblminutes->setCaption(QStringLiteral("minutes"));
-        u->txtMinutes->setText(QStringLiteral("0"));
-    } else if (n == 1) {
-        u->txtMinutes->setText(QStringLiteral("1"));
-        u->TrackBar1->setToolTip(u->txtMinutes->text() + QStringLiteral(" minute"));
-        u->lblminutes->setCaption(QStringLiteral("minute"));
-    } else {
-        u->txtMinutes->setText(QString::number(n));
-        u->TrackBar1->setToolTip(u->txtMinutes->text() + QStringLiteral(" minutes"));
-        u->lblminutes->setCaption(QStringLiteral("minutes"));
-    }
+    const definition::SliderCaptions shown =
+        definition::sliderCaptions(u->TrackBar1->sliderPosition());
+    u->txtMinutes->setText(shown.minutesText);
+    u->TrackBar1->setToolTip(shown.hint);
+    u->lblminutes->setCaption(shown.label);
 }
 
 void TfrmMain::txtMinutesKeyPress(QChar& key)
@@ -520,16 +515,14 @@ void TfrmMain::txtMinutesKeyPress(QChar& key)
 
 void TfrmMain::txtMinutesChange()
 {
-    const QString text = m_ui->txtMinutes->text();
-    if (text.isEmpty())
+    const auto typed = definition::typedMinutes(m_ui->txtMinutes->text());
+    if (!typed)
         return;
-    const int n = platform::strToInt(text);
-    if (n > 60) {
-        m_ui->TrackBar1->setPosition(60);
-        m_ui->txtMinutes->setText(QStringLiteral("60"));
-    } else {
-        m_ui->TrackBar1->setPosition(n);
-    }
+    // The slider is set silently: the label and the hint keep what they showed.
+    m_ui->TrackBar1->setPosition(typed->position);
+    // "60" for a larger number runs this handler once more, which then changes nothing.
+    if (typed->text != m_ui->txtMinutes->text())
+        m_ui->txtMinutes->setText(typed->text);
 }
 
 // ---- Commands

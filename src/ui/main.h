@@ -26,13 +26,26 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Start-up: picks the mode from the command line.
+    // What the program does once its message loop runs: the first showing, which picks the mode
+    // from the command line.
+    void startUp();
+
+    // The editor's controls, built on first use; the command line builds none.
+    Ui::TfrmMain* ui();
+
+    // What the window holds, for whoever watches it from outside (its tests, the benchmarks);
+    // reading either changes nothing.
+    // The message definition: as the controls show it in the editor, as read on the command line.
+    definition::EditorState messageDefinition();
+    // The parameters the message would have now: what Preview shows and OK delivers.
+    definition::DisplaySettings displaySettings();
+
+private:
+    // Start-up
     void FormShow();
     void Timer2Timer();
 
     // Message definition
-    int MessageTypeCode();
-    QString ButtonsText();
     void SaveConfig();
     void LoadConfig(bool startTimer);
 
@@ -44,7 +57,7 @@ public:
     void chkMessageClick();
     void rbtnDisplayButtonsClick();
     void rbtnShowAllClick();
-    void chkButtonClick(QCheckBox* box);
+    void chkButtonClick(std::size_t box); // one handler for the nine boxes, by table row
     void rbtnTimeClick();
     void TrackBar1Change();
     void txtMinutesKeyPress(QChar& key);
@@ -65,6 +78,18 @@ public:
     void btnLoadClick();
     void btnAboutClick();
 
+    void buildControls();
+    void bindHandlers();
+    void reportError(const QString& text, bool endProgram);
+    // The definition as the controls hold it, and shown through them with their reactions.
+    definition::EditorState editorState();
+    void showState(definition::EditorState state);
+    void setCurrentState(definition::EditorState state); // in the controls, or the value
+    definition::Buttons buttonsShown() const;
+    void showButtons(const definition::Buttons& buttons);
+    std::array<QCheckBox*, 9> buttonChecks() const; // in the table order of the choices
+    void prepareMessage();
+
     // The dialog parameters and the file of the last Save or Load.
     QString FMessageText;
     platform::DialogKind FDialogType = platform::DialogKind::Warning;
@@ -74,24 +99,6 @@ public:
     bool FCommandLineMode = false;
     // The definition in command-line mode, where no control holds it.
     definition::EditorState FDefinition;
-
-    // The editor's controls, built on first use.
-    Ui::TfrmMain* ui();
-    bool hasControls() const { return m_ui != nullptr; }
-
-    // The definition as the controls hold it, and shown through them with their reactions.
-    definition::EditorState editorState();
-    void showState(definition::EditorState state);
-
-private:
-    void buildControls();
-    void bindHandlers();
-    void reportError(const QString& text, bool endProgram);
-    // The definition where this mode holds it: the value from the command line, else the controls.
-    definition::EditorState currentState();
-    void setCurrentState(definition::EditorState state);
-    std::array<QCheckBox*, 9> buttonChecks() const; // in the table order of the choices
-    void prepareMessage();
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
     platform::MessageTimer* Timer2 = nullptr;

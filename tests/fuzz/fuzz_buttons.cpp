@@ -39,16 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every reading against the reference alone, never against another reading built on it.
     const auto named = keywordsInValue(value);
-    bool anyInReference = false;
     for (std::size_t i = 0; i < ButtonChoices.size(); ++i) {
         const QString keyword = QString::fromLatin1(ButtonChoices[i].keyword);
         const bool expected = referenceContains(value, keyword);
         check(named[i] == expected, "keywordsInValue", value + u' ' + keyword);
         check(containsKeyword(value, keyword) == expected, "containsKeyword",
               value + u' ' + keyword);
-        anyInReference = anyInReference || expected;
     }
-    check(anyKeyword(value) == anyInReference, "anyKeyword", value);
     check(!containsKeyword(value, QString()), "the empty keyword is found", value);
 
     const QString written = buttonsKeywords(named);

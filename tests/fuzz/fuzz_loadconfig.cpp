@@ -8,6 +8,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/dialogs.h"
 #include "ui/main.h"
+#include "ui_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,22 +44,26 @@ Road load(const QString& path, bool commandLine)
 {
     recorder->entries.clear();
     TfrmMain form;
-    if (!commandLine)
-        form.ui();
-    form.FConfigFileName = path;
-    form.FCommandLineMode = commandLine;
-    platform::runGuarded([&] { form.LoadConfig(false); });
+    if (commandLine) {
+        app->setFirstArgument(QStringLiteral("/c") + path);
+        platform::runGuarded([&] { form.startUp(); });
+        app->setFirstArgument(QString());
+        app->setUnattended(false);
+    } else {
+        recorder->fileAnswers = {path};
+        form.ui()->btnLoad->click();
+    }
     Road road;
     for (const auto& e : recorder->entries)
-        road.errors << e.text;
+        if (e.type != testsupport::DialogRecorder::Type::OpenFile)
+            road.errors << e.text;
     if (!road.errors.isEmpty())
         return road;
-    form.CollectDisplaySettings();
-    road.dialog = {form.FMessageText, form.FDialogType, form.FDialogButtons, form.FDelayed};
-    const definition::EditorState state = commandLine ? form.FDefinition : form.editorState();
-    if (form.FDelayed)
-        road.target =
-            delivery::delayTarget(state, QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30))).moment();
+    road.dialog = form.displaySettings();
+    if (road.dialog.delayed)
+        road.target = delivery::delayTarget(form.messageDefinition(),
+                                            QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30)))
+                          .moment();
     return road;
 }
 

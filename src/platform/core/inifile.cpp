@@ -176,7 +176,10 @@ void IniFile::writeStrings(const QString& section, IniEntries entries)
     // The values as the bytes of a file that is not UTF-16, before the file is read, so that a big
     // Text is never held as its text, its bytes and the file at once.
     std::optional<ini::EncodedEntries> encoded;
-    if (!isUtf16(found))
+    IniEntries asText;
+    if (isUtf16(found))
+        asText = std::move(entries);
+    else
         encoded = ini::encodeEntries(std::move(entries));
     QByteArray current;
     try {
@@ -190,7 +193,7 @@ void IniFile::writeStrings(const QString& section, IniEntries entries)
     if (encoded)
         ini::writeEncodedEntries(text, section, std::move(*encoded));
     else
-        ini::writeEntries(text, section, entries);
+        ini::writeEntries(text, section, asText);
     const QByteArray bytes = ini::toFileBytes(text);
     // A file too large to be read again is not written: the old one stays.
     if (bytes.size() > ini::MaxFileSize)

@@ -810,7 +810,7 @@ QByteArray encodeValue(QString&& value)
     return bytes;
 }
 
-EncodedEntries encodeEntries(IniEntries entries)
+EncodedEntries encodeEntries(IniEntries&& entries)
 {
     EncodedEntries encoded;
     encoded.reserve(entries.size());

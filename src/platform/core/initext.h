@@ -96,7 +96,7 @@ void writeEntries(FileText& text, const QString& section, const IniEntries& entr
 // The entries with their values as encodeValue gives them, made before the file is read: a big
 // value is then held as its bytes alone while the file is read and written. The values are taken.
 using EncodedEntries = QList<QPair<QString, QByteArray>>;
-EncodedEntries encodeEntries(IniEntries entries);
+EncodedEntries encodeEntries(IniEntries&& entries);
 
 // writeEntries for values that encodeEntries made: a UTF-8 file takes their bytes as they are (the
 // largest value's buffer becoming the file's text), a Windows-1252 or UTF-16 file their text. A

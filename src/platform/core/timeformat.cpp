@@ -354,10 +354,10 @@ TimeFormat TimeFormat::fromSystem()
         locale = newlocale(LC_TIME_MASK, "C", locale_t(nullptr));
     if (!locale)
         return twentyFourHour();
-    const TimeFormat format = fromStrftime(fromLocaleBytes(nl_langinfo_l(T_FMT, locale)),
-                                           fromLocaleBytes(nl_langinfo_l(T_FMT_AMPM, locale)),
-                                           fromLocaleBytes(nl_langinfo_l(AM_STR, locale)),
-                                           fromLocaleBytes(nl_langinfo_l(PM_STR, locale)));
+    TimeFormat format = fromStrftime(fromLocaleBytes(nl_langinfo_l(T_FMT, locale)),
+                                     fromLocaleBytes(nl_langinfo_l(T_FMT_AMPM, locale)),
+                                     fromLocaleBytes(nl_langinfo_l(AM_STR, locale)),
+                                     fromLocaleBytes(nl_langinfo_l(PM_STR, locale)));
     freelocale(locale);
     return format;
 }
@@ -380,7 +380,7 @@ QString TimeFormat::qtDisplayFormat() const
     else
         hours = hourLeadingZero ? QStringLiteral("HH") : QStringLiteral("H");
     const QString separatorText = qtLiteral(separator);
-    const QString time =
+    QString time =
         hours + separatorText + QStringLiteral("mm") + separatorText + QStringLiteral("ss");
     if (!twelveHour)
         return time;
@@ -415,9 +415,9 @@ QString formatLongTime(DateTimeValue value, const TimeFormat& format)
         marker = hours < 12 ? format.amMarker : format.pmMarker;
         hours = hours % 12 == 0 ? 12 : hours % 12;
     }
-    const QString text = (format.hourLeadingZero ? twoDigits(hours) : QString::number(hours)) +
-                         format.separator + twoDigits(time.minute()) + format.separator +
-                         twoDigits(time.second());
+    QString text = (format.hourLeadingZero ? twoDigits(hours) : QString::number(hours)) +
+                   format.separator + twoDigits(time.minute()) + format.separator +
+                   twoDigits(time.second());
     if (marker.isEmpty())
         return text;
     return format.markerFirst ? marker + u' ' + text : text + u' ' + marker;

@@ -279,7 +279,7 @@ public:
             if (covers(picture.size(), size))
                 return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
-        const QPixmap builtIn = m_builtIn.pixmap(size, 1.0, mode, state);
+        QPixmap builtIn = m_builtIn.pixmap(size, 1.0, mode, state);
         if (covers(builtIn.size(), size) || !largest.isValid())
             return builtIn;
         picture = m_theme.pixmap(largest, 1.0, mode, state);
@@ -326,7 +326,7 @@ QIcon messageBoxIcon(QStyle::StandardPixmap picture, const QWidget* widget)
     // building the whole dialog.
     if (theme.isEmpty() || theme == QLatin1String("hicolor"))
         return builtInIcon(style, picture, widget);
-    const QIcon icon = style->standardIcon(picture, nullptr, widget);
+    QIcon icon = style->standardIcon(picture, nullptr, widget);
     // A picture that is not the theme's has no name: it is the built-in one already.
     if (icon.name().isEmpty())
         return icon;
