@@ -11,6 +11,8 @@
 #include "style.h"
 #include "textlayout.h"
 
+#include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -30,6 +32,7 @@
 #include <QWindow>
 #include <QtMath>
 #include <algorithm>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -216,7 +219,12 @@ protected:
 
 // Holds back the keys that reach a window while the user is still typing at what had the keyboard
 // before it. Installed on the window and every widget in it, as a key goes to the focused one.
-class KeyGuard final : public QObject
+//
+// The keyboard may reach the window many times while it is open (focus following the mouse, a
+// window manager that refused it the focus and gives it on a click, the focus handed back): each
+// time counts, as the window system reports it, and not only what Qt took as the window's
+// activation, which it may believe at appearance while the keyboard stays elsewhere.
+class KeyGuard final : public QObject, public QAbstractNativeEventFilter
 {
 public:
     static constexpr qint64 kQuietMs = 700;
@@ -226,6 +234,28 @@ public:
         window->installEventFilter(this);
         for (QWidget* w : window->findChildren<QWidget*>())
             w->installEventFilter(this);
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~KeyGuard() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !m_window->testAttribute(Qt::WA_WState_Created))
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_FOCUS_IN)
+            return false;
+        const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+        // The keyboard moving inside the window, or a pointer's focus, is no arrival.
+        if (focus->event == m_window->winId() && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
+            focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+            restart();
+        return false;
     }
 
 protected:
@@ -233,15 +263,10 @@ protected:
     {
         switch (event->type()) {
         case QEvent::Show:
-            if (watched == m_window)
-                m_quietFrom = Clock::current().now();
-            break;
         case QEvent::WindowActivate:
             // A window manager may map it, or hand it the keyboard, a while after it was shown.
-            if (watched == m_window && !m_activated) {
-                m_activated = true;
-                m_quietFrom = Clock::current().now();
-            }
+            if (watched == m_window)
+                restart();
             break;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
@@ -259,6 +284,8 @@ protected:
     }
 
 private:
+    void restart() { m_quietFrom = Clock::current().now(); }
+
     static bool isModifier(int key)
     {
         switch (key) {
@@ -281,6 +308,44 @@ private:
         }
     }
 
+    // The keys that answer the message: Return, Esc, Space, and Alt with a button's access letter.
+    bool answers(const QKeyEvent& e) const
+    {
+        const Qt::KeyboardModifiers modifiers = e.modifiers() & ~Qt::KeypadModifier;
+        switch (e.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Space:
+            return modifiers == Qt::NoModifier;
+        default:
+            break;
+        }
+        if (modifiers != Qt::AltModifier)
+            return false;
+        const QKeySequence pressed(e.keyCombination());
+        for (const QAbstractButton* button : m_window->findChildren<QAbstractButton*>())
+            if (QKeySequence::mnemonic(button->text()) == pressed)
+                return true;
+        return false;
+    }
+
+    // The keys that move between the buttons, which a user who has not typed elsewhere may use.
+    static bool moves(const QKeyEvent& e)
+    {
+        switch (e.key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // The physical key where the system names it: its symbol may change between press and release
     // (Shift let go first).
     static quint64 keyOf(const QKeyEvent& e)
@@ -289,7 +354,9 @@ private:
     }
 
     // A press is looked at twice, as the override that may turn it into a shortcut and as the
-    // press itself; both looks give the same answer, as an ignored key restarts the quiet time.
+    // press itself; both looks give the same answer, as a key held back restarts the quiet time.
+    // A key the message has no use for is the user typing elsewhere, as is any key but one that
+    // answers once a key was held back: each is held back.
     bool admits(const QKeyEvent& e)
     {
         if (isModifier(e.key()))
@@ -305,19 +372,23 @@ private:
         const QDateTime now = Clock::current().now();
         // A key held since before the window appeared repeats unseen; a clock set back counts as
         // no pause.
-        const bool admitted =
-            e.isAutoRepeat() ? m_down.contains(key) : m_quietFrom.msecsTo(now) >= kQuietMs;
+        bool admitted = false;
+        if (e.isAutoRepeat())
+            admitted = m_down.contains(key);
+        else if (m_quietFrom.msecsTo(now) >= kQuietMs)
+            admitted = answers(e) || (!m_heldBack && moves(e));
         if (admitted) {
             m_down.insert(key);
             return true;
         }
         m_quietFrom = now;
+        m_heldBack = true;
         return false;
     }
 
     QWidget* m_window;
     QDateTime m_quietFrom;
-    bool m_activated = false;
+    bool m_heldBack = false;
     // Keys whose press was let through and not yet released.
     QSet<quint64> m_down;
 };

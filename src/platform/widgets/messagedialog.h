@@ -58,10 +58,12 @@ public:
     QPushButton* button(DialogButton b) const;
 
     // Set before it is shown. A message that comes unasked stays above the other windows, asks
-    // for attention where the window manager does not give it the focus, and lets no key typed on
-    // into it answer it: a key press (a shortcut, an access key) counts only once 0.7 s have passed
-    // since it appeared, first got the keyboard, or held a key back; a key released or repeated
-    // counts only when its press did. Modifier keys alone, and the mouse, are never held back.
+    // for attention where it does not have the keyboard, and lets no key typed on into it answer
+    // it: a key press (a shortcut, an access key) counts only once 0.7 s have passed since it
+    // appeared, since each time it got the keyboard, and since it held a key back. A key it has
+    // no use for is held back; once one was, only Return, Esc, Space and Alt with an access letter
+    // count. A key released or repeated counts only when its press did. Modifier keys alone, and
+    // the mouse, are never held back.
     void setArrival(Arrival arrival);
     Arrival arrival() const { return m_arrival; }
 
