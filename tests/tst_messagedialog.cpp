@@ -923,6 +923,13 @@ private Q_SLOTS:
         // "e", not on an "x".)
         QTest::newRow("a stack of 1,000 marks forty lines down")
             << QString(39, u'\n') + u'e' + QString(1000, QChar(0x301)) + QStringLiteral(" end");
+        // Marks beyond the first plane, each two units: no part of the cut ends between them.
+        const QString selector = QString::fromUcs4(U"\U000E0101");
+        QTest::newRow("1,500 variation selectors of two units on one letter")
+            << QStringLiteral("x") + selector.repeated(1500) + QStringLiteral(" end");
+        QTest::newRow("lines of letters under 700 such selectors")
+            << (QStringLiteral("e") + selector.repeated(700) + QStringLiteral(" word\n"))
+                   .repeated(30);
         QTest::newRow("separators as line breaks")
             << QStringLiteral("one\u2028two\u2029three\uFDD0four\uFDD1five\r\n").repeated(30);
     }
@@ -944,6 +951,15 @@ private Q_SLOTS:
         };
         const QSize bounds(boundsOf(text.left(end)).width(), boundsOf(text).height());
         QCOMPARE(area->size(), bounds.boundedTo(largest));
+        // A screen reader is given whole characters.
+        const QString read = area->accessibleName();
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            const bool paired =
+                read[i].isHighSurrogate()
+                    ? i + 1 < read.size() && read[i + 1].isLowSurrogate()
+                    : !read[i].isLowSurrogate() || (i > 0 && read[i - 1].isHighSurrogate());
+            QVERIFY2(paired, qPrintable(QStringLiteral("an unpaired unit at %1").arg(i)));
+        }
         const QImage shown = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
         QImage whole(area->size(), QImage::Format_RGB32);
