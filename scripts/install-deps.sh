@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev libfontconfig-dev
-  libxcb1-dev
+  libxcb1-dev libwayland-dev wayland-protocols
   fonts-liberation
 )
 if [ "${1:-}" = "--test" ]; then

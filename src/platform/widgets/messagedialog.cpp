@@ -5,6 +5,7 @@
 #include "messagedialog.h"
 
 #include "accessibility.h"
+#include "attention.h"
 #include "placement.h"
 #include "platform/core/clock.h"
 #include "platform/core/memotext.h"
@@ -416,6 +417,19 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
     : QDialog(parent), m_set(buttons), m_screen(parent ? parent->screen() : screen())
 {
     readAsAlert(this);
+    setUpWindow(kind, title);
+    centreOnScreen(this, m_screen);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setSpacing(fontMetrics().height());
+    const int iconWidth = addIconAndText(*layout, text, kind);
+    QHBoxLayout* row = addButtonRow(*layout);
+    fitToScreen(*layout, row, iconWidth);
+    fitTitle(*layout);
+}
+
+void MessageDialog::setUpWindow(DialogKind kind, const QString& title)
+{
     setWindowTitle(title.isNull() ? dialogTitle(kind, QCoreApplication::applicationName()) : title);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -427,21 +441,17 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
     const QFont font = QApplication::font("QMessageBox");
     QString captions = windowTitle();
     for (int i = 0; i < kButtonCount; ++i)
-        if (buttons.contains(DialogButton(i)))
+        if (m_set.contains(DialogButton(i)))
             captions += buttonCaption(DialogButton(i));
     provideGlyphs(font, captions);
     setFont(font);
-    centreOnScreen(this, m_screen);
+}
 
-    const QFontMetrics fm = fontMetrics();
-    const int unit = std::max(1, fm.averageCharWidth());
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->setSpacing(fm.height());
+int MessageDialog::addIconAndText(QVBoxLayout& layout, const QString& text, DialogKind kind)
+{
     auto* top = new QHBoxLayout;
-    top->setSpacing(2 * unit);
-    layout->addLayout(top);
-
+    top->setSpacing(2 * std::max(1, fontMetrics().averageCharWidth()));
+    layout.addLayout(top);
     int iconWidth = 0;
     if (kind != DialogKind::Custom) {
         const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
@@ -454,19 +464,23 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         top->addWidget(icon, 0, Qt::AlignTop);
         iconWidth = icon->sizeHint().width() + top->spacing();
     }
-    auto* message = new MessageText(text, this);
-    message->setObjectName(QStringLiteral("text"));
-    top->addWidget(message, 0, Qt::AlignTop);
+    m_text = new MessageText(text, this);
+    m_text->setObjectName(QStringLiteral("text"));
+    top->addWidget(m_text, 0, Qt::AlignTop);
     top->addStretch(1);
+    return iconWidth;
+}
 
+QHBoxLayout* MessageDialog::addButtonRow(QVBoxLayout& layout)
+{
     auto* row = new QHBoxLayout;
-    row->setSpacing(unit);
+    row->setSpacing(std::max(1, fontMetrics().averageCharWidth()));
     row->addStretch(1);
     QPushButton* first = nullptr;
     QSize buttonSize;
     for (int i = 0; i < kButtonCount; ++i) {
         const auto b = DialogButton(i);
-        if (!buttons.contains(b))
+        if (!m_set.contains(b))
             continue;
         auto* button = new RowButton(buttonCaption(b), this);
         // Enter is ours to route (keyPressEvent); a focused button must not turn default.
@@ -479,34 +493,56 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
             first = button;
     }
     row->addStretch(1);
-    int rowHeight = 0;
-    if (first) {
-        layout->addLayout(row);
-        for (QPushButton* button : m_buttons)
-            if (button)
-                button->setFixedSize(buttonSize);
-        rowHeight = buttonSize.height() + layout->spacing();
-        if (const std::optional<DialogButton> def = defaultButton(buttons)) {
-            m_buttons[int(*def)]->setDefault(true);
-            first = m_buttons[int(*def)];
-        }
-        first->setFocus(Qt::OtherFocusReason);
-    } else {
+    if (!first) {
         delete row;
+        return nullptr;
     }
+    layout.addLayout(row);
+    for (QPushButton* button : m_buttons)
+        if (button)
+            button->setFixedSize(buttonSize);
+    if (const std::optional<DialogButton> def = defaultButton(m_set)) {
+        m_buttons[int(*def)]->setDefault(true);
+        first = m_buttons[int(*def)];
+    }
+    first->setFocus(Qt::OtherFocusReason);
+    return row;
+}
 
-    // The window frame is not known before the dialog is shown: leave room for a title bar, and
-    // for borders of a few pixels, which window managers draw wider than the style's frame.
-    const QRect available = m_screen ? m_screen->availableGeometry() : QRect(0, 0, 1024, 768);
+namespace {
+
+// The window frame is not known before the dialog is shown: room for a title bar, and for
+// borders of a few pixels, which window managers draw wider than the style's frame.
+int frameWidth(const QWidget& dialog)
+{
+    return 2 *
+           std::max(4, dialog.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &dialog));
+}
+
+QRect availableOn(const QScreen* screen)
+{
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+} // namespace
+
+void MessageDialog::fitToScreen(QVBoxLayout& layout, QHBoxLayout* row, int iconWidth)
+{
+    const QRect available = availableOn(m_screen);
     const int screenWidth = m_screen ? m_screen->geometry().width() : available.width();
-    const int frame =
-        2 * std::max(4, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this));
+    const int frame = frameWidth(*this);
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    const QMargins margins = layout->contentsMargins();
+    const QMargins margins = layout.contentsMargins();
+    const QPushButton* const* any =
+        std::find_if(std::begin(m_buttons), std::end(m_buttons), [](QPushButton* b) { return b; });
+    const QSize buttonSize = any != std::end(m_buttons) ? (*any)->minimumSize() : QSize();
+    const int rowHeight = row ? buttonSize.height() + layout.spacing() : 0;
     const QSize maxText(available.width() - frame - margins.left() - margins.right() - iconWidth,
                         available.height() - frame - titleBar - margins.top() - margins.bottom() -
                             rowHeight);
-    message->setLimits(screenWidth / 2, maxText);
+    static_cast<MessageText*>(m_text)->setLimits(screenWidth / 2, maxText);
+    if (!row)
+        return;
 
     // One row of buttons as wide as the screen allows: where their common width does not fit,
     // they share what there is, but never so little that a caption is cut. A row too wide even
@@ -521,24 +557,29 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         widestCaption = std::max(
             widestCaption, static_cast<RowButton*>(button)->captionWidth(buttonSize.height()));
     }
-    if (count > 0 && count * buttonSize.width() + (count - 1) * row->spacing() > rowRoom) {
+    if (count * buttonSize.width() + (count - 1) * row->spacing() > rowRoom) {
         const int width = std::max(widestCaption, (rowRoom - (count - 1) * row->spacing()) / count);
         for (QPushButton* button : m_buttons)
             if (button)
                 button->setFixedSize(width, buttonSize.height());
     }
+}
 
+void MessageDialog::fitTitle(QVBoxLayout& layout)
+{
     // A window manager cuts a title that does not fit beside its buttons, or drops it, and the
     // title names the kind: the dialog is wide enough for the title in a bold title font with
     // room for four title-bar buttons on either side of it, as a decoration may centre the title
     // over the whole bar while its buttons take one side (Qt's own on Wayland does).
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     titleFont.setBold(true);
     const int titleBarButton = std::max(titleBar, QFontMetrics(titleFont).height());
     const int titleWidth =
         QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 9 * titleBarButton;
-    layout->addStrut(std::min(titleWidth, available.width() - frame) - margins.left() -
-                     margins.right());
+    const QMargins margins = layout.contentsMargins();
+    layout.addStrut(std::min(titleWidth, availableOn(m_screen).width() - frameWidth(*this)) -
+                    margins.left() - margins.right());
 }
 
 QPushButton* MessageDialog::button(DialogButton b) const
@@ -609,7 +650,20 @@ void MessageDialog::showEvent(QShowEvent* event)
     if (m_arrival == Arrival::Unasked)
         QTimer::singleShot(kFocusWaitMs, this, [this] {
             if (isVisible() && !isActiveWindow())
-                QApplication::alert(this);
+                askForAttention(this);
+        });
+}
+
+void MessageDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The keyboard taken from it while unanswered: where no window can keep itself above (on
+    // Wayland), the user's window now covers it, and only the request for attention shows it.
+    if (event->type() == QEvent::ActivationChange && m_arrival == Arrival::Unasked &&
+        !isActiveWindow())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !isActiveWindow())
+                askForAttention(this);
         });
 }
 

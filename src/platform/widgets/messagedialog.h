@@ -13,10 +13,13 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
+class QLabel;
 class QPainter;
 class QPushButton;
 class QScreen;
 class QTextLayout;
+class QVBoxLayout;
 
 namespace platform {
 
@@ -72,10 +75,18 @@ public:
     void createWindow();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The steps of the construction: the title, flags and font; the icon and the text; the row
+    // of buttons; the text area and the buttons fitted to the screen; the width for the title.
+    void setUpWindow(DialogKind kind, const QString& title);
+    int addIconAndText(QVBoxLayout& layout, const QString& text, DialogKind kind);
+    QHBoxLayout* addButtonRow(QVBoxLayout& layout);
+    void fitToScreen(QVBoxLayout& layout, QHBoxLayout* row, int iconWidth);
+    void fitTitle(QVBoxLayout& layout);
     void press(DialogButton b);
 
     std::optional<DialogButton> m_pressed;
@@ -83,6 +94,7 @@ private:
     Arrival m_arrival = Arrival::Asked;
     QObject* m_keyGuard = nullptr;
     QPushButton* m_buttons[11] = {};
+    QLabel* m_text = nullptr;
     // The screen the dialog was sized for, and is centred on.
     QPointer<QScreen> m_screen;
 };
