@@ -12,7 +12,8 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth openbox xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
              python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base
              mandoc man-db appstream locales qt6-translations-l10n
-             weston qt6-wayland fonts-dejavu-core python3 acl kwin-wayland sway kwin-x11 xterm)
+             weston qt6-wayland fonts-dejavu-core python3 acl kwin-wayland sway kwin-x11 xterm
+             orca speech-dispatcher util-linux)
 fi
 if [ "${1:-}" = "--bench" ]; then
   # bench/run and bench/look: the X servers, the session bus and the accessibility bus, the Xlib

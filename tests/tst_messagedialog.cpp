@@ -711,7 +711,8 @@ private Q_SLOTS:
     }
 
     // An alert, as a standard message box is, so a screen reader reads it whole as it appears:
-    // named by its title, described by its text as displayed, with plain line breaks.
+    // named by its title, then its one text as displayed, with plain line breaks, and nothing that
+    // would read the text again (a description).
     void screenReaderReadsTheDialog_data()
     {
         QTest::addColumn<QString>("text");
@@ -736,7 +737,7 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(window->role(), QAccessible::AlertMessage);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Confirm"));
-        QCOMPARE(window->text(QAccessible::Description), read);
+        QCOMPARE(window->text(QAccessible::Description), QString());
         QStringList statics;
         QStringList buttons;
         for (int i = 0; i < window->childCount(); ++i) {

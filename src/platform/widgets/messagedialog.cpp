@@ -170,10 +170,9 @@ private:
         m_layout =
             std::make_unique<MessageTextLayout>(m_shown, font(), wrapWidth(), m_maxSize.height());
         m_size = m_layout->size().boundedTo(m_maxSize).expandedTo(QSize(0, 0));
-        const QString readable = readableText(displayedText(m_shown));
-        setAccessibleName(readable);
-        // The dialog is read as an alert, and an alert by its description.
-        parentWidget()->setAccessibleDescription(readable);
+        // A screen reader reads an alert by the labels in it; a description besides would be read
+        // after them, the text a second time.
+        setAccessibleName(readableText(displayedText(m_shown)));
         updateGeometry();
         update();
     }
