@@ -75,6 +75,10 @@ done
 spoken | grep -q 'Screen reader on' || cannot_run "Orca did not start: $(tail -c 300 "$WORK/orca.out")"
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Under the sanitizers: Qt's AT-SPI bridge keeps a copy of each key event until a screen reader
+# listening for keys (Orca is) answers, and one still unanswered as the program ends is left
+# behind. Leaks are looked for on the same paths without a key listener (e2e_atspi).
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0
 # $1 describes, $2 is the config's Text, $3 what Orca must speak of the text (once).
 check_spoken() {
   local before id heard
@@ -96,6 +100,7 @@ check_spoken() {
   [ "$heard" = "$expected" ] && pass "$1: spoken once: $(tr '\n' ' ' <<<"$heard")" ||
     fail "$1: spoken: $(tr '\n' '|' <<<"$heard")"
   expect_exit 0 "$1: Return answers it" message_key_to "$id" Return
+  [ "$EXIT_STATUS" = 0 ] || echo "stderr: $(head -c 3000 "$APP_ERR")" >&2
 }
 check_spoken "one line" "Hello" "Hello."
 check_spoken "two lines" "Hello reader^see you" 'Hello reader\nsee you.'
