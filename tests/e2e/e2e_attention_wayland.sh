@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A message that comes unasked under Wayland, where no window can keep itself above the others:
 # once the user's window has the keyboard again and covers it, it asks for attention. Read in
-# KWin (a KWin script reports what KWin holds of each window) and in sway (its tree's urgent).
-# Exit 77 (skipped) with the reason where neither compositor can start, and not where CI is set.
+# KWin (a KWin script reports what KWin holds of each window), in sway (its tree's urgent) and in
+# mutter (its log). Exit 77 (skipped) with the reason where no compositor can start, and not where
+# CI is set.
 if [ -z "${MIVONEL_E2E_PRIVATE_BUS:-}" ]; then
   MIVONEL_E2E_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
@@ -202,9 +203,43 @@ walk(json.load(sys.stdin))" "$1"
   expect_line "status 0" "the close ends the program with status 0"
 }
 
+# --- mutter, which marks a window as needing attention only where another one covers it: the
+# user's window maximized. Read from mutter's own log of what it does with windows.
+mutter_test() {
+  command -v mutter >/dev/null || { cannot_run "mutter is not installed (Debian package mutter)"; return; }
+  local socket=mivonel-mutter-$$ mutter_pid end
+  mkdir -p -m 700 "$WORK/mutter-runtime"
+  XDG_RUNTIME_DIR=$WORK/mutter-runtime MUTTER_VERBOSE=1 MUTTER_DEBUG=window-ops \
+    mutter --headless --wayland --no-x11 --virtual-monitor 1280x1024 --wayland-display="$socket" \
+    >"$WORK/mutter.log" 2>&1 &
+  mutter_pid=$!
+  pids+=("$mutter_pid")
+  end=$(($(date +%s) + 15))
+  until [ -S "$WORK/mutter-runtime/$socket" ]; do
+    kill -0 "$mutter_pid" 2>/dev/null && [ "$(date +%s)" -lt "$end" ] ||
+      { cannot_run "mutter did not start: $(tail -n 3 "$WORK/mutter.log" | tr '\n' ' ')"; return; }
+    sleep 0.05
+  done
+  WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$WORK/mutter-runtime start_app "/c$WORK/due.cfg"
+  sleep 1.5
+  # The user's window comes up over it and takes the keyboard.
+  WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$WORK/mutter-runtime weston-terminal -m >/dev/null 2>&1 &
+  pids+=($!)
+  end=$(($(date +%s) + 10))
+  until grep -q 'Marking .* as needing attention' "$WORK/mutter.log"; do
+    [ "$(date +%s)" -lt "$end" ] || break
+    sleep 0.1
+  done
+  grep -q 'Marking .* as needing attention' "$WORK/mutter.log" &&
+    pass "mutter: covered by the user's window, it is marked as needing attention" ||
+    fail "mutter: covered, no attention asked: $(grep -i attention "$WORK/mutter.log" | tail -n 2)"
+  expect_exit 143 "mutter: the program ends on SIGTERM" kill "$APP_PID"
+}
+
 kwin_test
 sway_test
-if [ "${#skipped[@]}" -eq 2 ]; then
+mutter_test
+if [ "${#skipped[@]}" -eq 3 ]; then
   exit 77
 fi
 finish
