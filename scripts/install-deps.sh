@@ -13,7 +13,7 @@ if [ "${1:-}" = "--test" ]; then
              python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base
              mandoc man-db appstream locales qt6-translations-l10n
              weston qt6-wayland fonts-dejavu-core python3 acl kwin-wayland sway kwin-x11 xterm
-             orca speech-dispatcher util-linux mutter)
+             orca speech-dispatcher util-linux mutter wtype)
 fi
 if [ "${1:-}" = "--bench" ]; then
   # bench/run and bench/look: the X servers, the session bus and the accessibility bus, the Xlib

@@ -2,7 +2,8 @@
 # A message that comes unasked under Wayland, where no window can keep itself above the others:
 # once the user's window has the keyboard again and covers it, it asks for attention. Read in
 # KWin (a KWin script reports what KWin holds of each window), in sway (its tree's urgent) and in
-# mutter (its log). Exit 77 (skipped) with the reason where no compositor can start, and not where
+# mutter (its log). In sway also the key guard when the compositor hands the keyboard back, typed
+# with wtype. Exit 77 (skipped) with the reason where no compositor can start, and not where
 # CI is set.
 if [ -z "${MIVONEL_E2E_PRIVATE_BUS:-}" ]; then
   MIVONEL_E2E_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
@@ -184,7 +185,25 @@ walk(json.load(sys.stdin))" "$1"
     echo "covered $(wait_state Information "focused=False urgent=True")"
     swaymsg "[title=\"^Information\$\"] focus" >/dev/null
     echo "back $(wait_state Information "focused=True urgent=False")"
-    swaymsg "[title=\"^Information\$\"] kill" >/dev/null
+    # sway hands the keyboard back to it and a key follows; wtype, which needs a head start of
+    # some 300 ms for its key map, is started that long before.
+    handed_back_then() {
+      swaymsg "[title=\"^Wayland Terminal\$\"] focus" >/dev/null
+      wait_state Information "focused=False urgent=True" >/dev/null
+      sleep 1
+      wtype -s "$1" -k Return &
+      typist=$!
+      sleep 0.3
+      swaymsg "[title=\"^Information\$\"] focus" >/dev/null
+      wait $typist
+      sleep 0.3
+      kill -0 $app 2>/dev/null && echo "open after Return $2" || echo "answered by Return $2"
+    }
+    if command -v wtype >/dev/null; then
+      handed_back_then 350 soon
+      handed_back_then 1100 late
+    fi
+    kill -0 $app 2>/dev/null && swaymsg "[title=\"^Information\$\"] kill" >/dev/null
     for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
     kill $app 2>/dev/null; wait $app; echo "status $?"
     echo "stderr $(head -c 300 stderr)"
@@ -200,7 +219,13 @@ walk(json.load(sys.stdin))" "$1"
   expect_line "appeared focused=True urgent=False" "the message appears focused, not urgent"
   expect_line "covered focused=False urgent=True" "the keyboard back with the user's window, it is urgent"
   expect_line "back focused=True urgent=False" "focused again, it is urgent no more"
-  expect_line "status 0" "the close ends the program with status 0"
+  if command -v wtype >/dev/null; then
+    expect_line "open after Return soon" "handed the keyboard back, Return some 0.05 s later is held"
+    expect_line "answered by Return late" "handed the keyboard back, Return 0.8 s later answers it"
+  else
+    cannot_run "wtype is not installed (Debian package wtype)"
+  fi
+  expect_line "status 0" "the program ends with status 0"
 }
 
 # --- mutter, which marks a window as needing attention only where another one covers it: the
