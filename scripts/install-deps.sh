@@ -4,14 +4,16 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libfontconfig-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev libfontconfig-dev
+  libxcb1-dev libwayland-dev wayland-protocols
   fonts-liberation
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth openbox xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
              python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base
              mandoc man-db appstream locales qt6-translations-l10n
-             weston qt6-wayland fonts-dejavu-core python3 acl)
+             weston qt6-wayland fonts-dejavu-core python3 acl kwin-wayland sway kwin-x11 xterm
+             orca speech-dispatcher util-linux mutter wtype)
 fi
 if [ "${1:-}" = "--check" ]; then
   # .ci/run's checks of the sources: the formatter and the linter the repository's settings are for.

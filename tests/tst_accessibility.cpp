@@ -240,7 +240,7 @@ private Q_SLOTS:
         QVERIFY2(texts.contains(QStringLiteral("Hello reader")), qPrintable(texts.join(u'|')));
     }
 
-    // The default error box is read as the message is: an alert described by its text.
+    // The default error box is read as the message is: an alert whose one label is its text.
     void exceptionBoxIsAnAlert()
     {
         AppFixture fixture;
@@ -248,6 +248,7 @@ private Q_SLOTS:
         QAccessible::Role role = QAccessible::NoRole;
         QString name;
         QString description;
+        QStringList texts;
         QTimer::singleShot(0, [&] {
             QWidget* box = QApplication::activeModalWidget();
             QVERIFY(box);
@@ -256,13 +257,18 @@ private Q_SLOTS:
             role = iface->role();
             name = iface->text(QAccessible::Name);
             description = iface->text(QAccessible::Description);
+            for (int i = 0; i < iface->childCount(); ++i)
+                if (iface->child(i)->role() == QAccessible::StaticText &&
+                    iface->child(i)->text(QAccessible::Name) != name)
+                    texts << iface->child(i)->text(QAccessible::Name);
             box->close();
         });
         real.exceptionBox(QStringLiteral("Mivonel"),
                           QStringLiteral("Unable to write to /tmp/R&D\r\nnotes.cfg."));
         QCOMPARE(role, QAccessible::AlertMessage);
         QCOMPARE(name, QStringLiteral("Mivonel"));
-        QCOMPARE(description, QStringLiteral("Unable to write to /tmp/R&D\nnotes.cfg."));
+        QCOMPARE(description, QString());
+        QCOMPARE(texts, QStringList{QStringLiteral("Unable to write to /tmp/R&D\nnotes.cfg.")});
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <functional>
+#include <qpa/qwindowsysteminterface.h>
 
 using platform::DialogButton;
 using platform::DialogButtonSet;
@@ -86,9 +87,18 @@ void pressKey(MessageDialog& dialog, Qt::Key key)
 // Runs one step of a key script on a shown dialog, through its window as the system delivers keys:
 // "Return" or "Alt+N" clicks a key, "+Space" presses it, "-Space" releases it, "*Return" sends a
 // press that the keyboard repeats, "mouse OK" clicks a button with the mouse, "+mouse OK" presses
-// the mouse on it.
+// the mouse on it, "away" and "back" take the keyboard from it and give it back as the window
+// system does.
 void runStep(MessageDialog& dialog, const QString& step)
 {
+    if (step == QLatin1String("away") || step == QLatin1String("back")) {
+        QWindowSystemInterface::handleWindowActivated(
+            step == QLatin1String("back") ? dialog.windowHandle() : nullptr,
+            Qt::ActiveWindowFocusReason);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        QTRY_COMPARE(dialog.isActiveWindow(), step == QLatin1String("back"));
+        return;
+    }
     if (step.startsWith(QLatin1String("mouse ")) || step.startsWith(QLatin1String("+mouse "))) {
         const QString caption = step.section(u' ', 1);
         for (QPushButton* button : dialog.findChildren<QPushButton*>())
@@ -420,6 +430,45 @@ private Q_SLOTS:
             << true << ok << 0 << QStringList{"900 +mouse OK", "950 -Space"} << open << -1;
         QTest::newRow("the mouse is never held back")
             << true << ok << 0 << QStringList{"0 mouse OK"} << OK << 0;
+        // Typing at 30 to 100 ms a key elsewhere, a pause, and typing on.
+        const auto typed = [](int from, const QString& keys) {
+            QStringList steps;
+            int at = from;
+            for (int k = 0; k < keys.size(); ++k) {
+                const QChar c = keys[k];
+                steps << QStringLiteral("%1 %2").arg(at).arg(c == u' ' ? QStringLiteral("Space")
+                                                                       : QString(c.toUpper()));
+                at += 30 + 70 * (k % 3) / 2;
+            }
+            return steps;
+        };
+        for (const int pause : {800, 1500, 3000})
+            for (const QString& words : {QStringLiteral("next thing "), QStringLiteral("the end ")})
+                QTest::newRow(qPrintable(
+                    QStringLiteral("a pause of %1 ms, then \"%2\"").arg(pause).arg(words)))
+                    << true << yesNo << 0
+                    << typed(100, QStringLiteral("lunch ")) + typed(100 + 6 * 100 + pause, words)
+                    << open << -1;
+        QTest::newRow("Return 2 s after the typing stopped answers it")
+            << true << ok << 0
+            << typed(100, QStringLiteral("see you ")) + QStringList{"2900 Return"} << OK << 2900;
+        QTest::newRow("a letter as nobody typed restarts the pause")
+            << true << ok << 0 << QStringList{"800 X", "1000 Return", "1700 Return"} << OK << 1700;
+        QTest::newRow("once a key was held back, Tab is held back too")
+            << true << yesNo << 0 << QStringList{"300 H", "1100 Tab", "1500 Return", "2200 Return"}
+            << Yes << 2200;
+        QTest::newRow("an Alt letter that is no access key restarts the pause")
+            << true << yesNo << 0 << QStringList{"800 Alt+Q", "1000 Alt+N", "1700 Alt+N"} << No
+            << 1700;
+        QTest::newRow("the pause counts again each time it gets the keyboard")
+            << true << ok << 0 << QStringList{"1000 away", "2000 back", "2050 Space", "2800 Return"}
+            << OK << 2800;
+        QTest::newRow("given the keyboard back, Return 0.05 s later is held back")
+            << true << ok << 0 << QStringList{"1000 away", "2000 back", "2050 Return"} << open
+            << -1;
+        QTest::newRow("given the keyboard back, Return 0.8 s later answers it")
+            << true << ok << 0 << QStringList{"1000 away", "2000 back", "2800 Return"} << OK
+            << 2800;
         QTest::newRow("a message asked for answers at once")
             << false << ok << 0 << QStringList{"0 Return"} << OK << 0;
         QTest::newRow("asked for, an access key at once")
@@ -662,7 +711,8 @@ private Q_SLOTS:
     }
 
     // An alert, as a standard message box is, so a screen reader reads it whole as it appears:
-    // named by its title, described by its text as displayed, with plain line breaks.
+    // named by its title, then its one text as displayed, with plain line breaks, and nothing that
+    // would read the text again (a description).
     void screenReaderReadsTheDialog_data()
     {
         QTest::addColumn<QString>("text");
@@ -687,7 +737,7 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(window->role(), QAccessible::AlertMessage);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Confirm"));
-        QCOMPARE(window->text(QAccessible::Description), read);
+        QCOMPARE(window->text(QAccessible::Description), QString());
         QStringList statics;
         QStringList buttons;
         for (int i = 0; i < window->childCount(); ++i) {
@@ -874,6 +924,13 @@ private Q_SLOTS:
         // "e", not on an "x".)
         QTest::newRow("a stack of 1,000 marks forty lines down")
             << QString(39, u'\n') + u'e' + QString(1000, QChar(0x301)) + QStringLiteral(" end");
+        // Marks beyond the first plane, each two units: no part of the cut ends between them.
+        const QString selector = QString::fromUcs4(U"\U000E0101");
+        QTest::newRow("1,500 variation selectors of two units on one letter")
+            << QStringLiteral("x") + selector.repeated(1500) + QStringLiteral(" end");
+        QTest::newRow("lines of letters under 700 such selectors")
+            << (QStringLiteral("e") + selector.repeated(700) + QStringLiteral(" word\n"))
+                   .repeated(30);
         QTest::newRow("separators as line breaks")
             << QStringLiteral("one\u2028two\u2029three\uFDD0four\uFDD1five\r\n").repeated(30);
     }
@@ -895,6 +952,15 @@ private Q_SLOTS:
         };
         const QSize bounds(boundsOf(text.left(end)).width(), boundsOf(text).height());
         QCOMPARE(area->size(), bounds.boundedTo(largest));
+        // A screen reader is given whole characters.
+        const QString read = area->accessibleName();
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            const bool paired =
+                read[i].isHighSurrogate()
+                    ? i + 1 < read.size() && read[i + 1].isLowSurrogate()
+                    : !read[i].isLowSurrogate() || (i > 0 && read[i - 1].isHighSurrogate());
+            QVERIFY2(paired, qPrintable(QStringLiteral("an unpaired unit at %1").arg(i)));
+        }
         const QImage shown = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
         QImage whole(area->size(), QImage::Format_RGB32);

@@ -29,9 +29,10 @@ read_as='Hello reader\nsee you'
 if tree=$(reader --pid "$APP_PID" --window Information --description --press No 2>"$WORK/reader.err"); then
   pass "the dialog Information is in the tree"
   echo "$tree" | sed 's/^/  /'
-  grep -qxF "0|alert|Information|$read_as" <<<"$tree" &&
-    pass "window: an alert titled Information, described by its text" ||
-    fail "the window is no alert named Information described by $read_as"
+  # No description: a screen reader would read it after the labels, the text a second time.
+  grep -qxF "0|alert|Information|" <<<"$tree" &&
+    pass "window: an alert titled Information, without a description" ||
+    fail "the window is no alert named Information without a description"
   texts=$(grep -E '^[0-9]+\|label\|' <<<"$tree" | cut -d'|' -f3)
   [ "$texts" = "$read_as" ] && pass "one text, as displayed, with a plain line break: $texts" ||
     fail "texts: $(tr '\n' ';' <<<"$texts")"
@@ -43,8 +44,8 @@ else
 fi
 wait "$listener" || true
 sed 's/^/  heard: /' "$WORK/events"
-grep -qxF "window:activate|$APP_PID|alert|Information|$read_as" "$WORK/events" &&
-  pass "announced as it appears: an alert, with its text" ||
+grep -qxF "window:activate|$APP_PID|alert|Information|" "$WORK/events" &&
+  pass "announced as it appears: an alert" ||
   fail "no activation of the alert announced"
 grep -qxF "focus:|$APP_PID|push button|Yes|" "$WORK/events" && pass "then its default button, Yes" ||
   fail "no focus on Yes announced"

@@ -13,8 +13,9 @@ namespace platform {
 void nameForAccessibility(QWidget* root);
 
 // Makes window an alert to assistive technology, as a standard message box is: a screen reader
-// reads an alert whole as it appears, where it reads a dialog's labels only when they look like
-// sentences. Its name stays its title; its description, set by its owner, tells its message.
+// reads an alert whole as it appears (its name, which stays its title, then the labels in it),
+// where it reads a dialog's labels only when they look like sentences. It has no description,
+// which a screen reader would read after the labels, the message a second time.
 // Called before anything asks for the window's accessible interface.
 void readAsAlert(QWidget* window);
 

@@ -5,12 +5,15 @@
 #include "messagedialog.h"
 
 #include "accessibility.h"
+#include "attention.h"
 #include "placement.h"
 #include "platform/core/clock.h"
 #include "platform/core/memotext.h"
 #include "style.h"
 #include "textlayout.h"
 
+#include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -30,6 +33,7 @@
 #include <QWindow>
 #include <QtMath>
 #include <algorithm>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -166,10 +170,9 @@ private:
         m_layout =
             std::make_unique<MessageTextLayout>(m_shown, font(), wrapWidth(), m_maxSize.height());
         m_size = m_layout->size().boundedTo(m_maxSize).expandedTo(QSize(0, 0));
-        const QString readable = readableText(displayedText(m_shown));
-        setAccessibleName(readable);
-        // The dialog is read as an alert, and an alert by its description.
-        parentWidget()->setAccessibleDescription(readable);
+        // A screen reader reads an alert by the labels in it; a description besides would be read
+        // after them, the text a second time.
+        setAccessibleName(readableText(displayedText(m_shown)));
         updateGeometry();
         update();
     }
@@ -216,7 +219,12 @@ protected:
 
 // Holds back the keys that reach a window while the user is still typing at what had the keyboard
 // before it. Installed on the window and every widget in it, as a key goes to the focused one.
-class KeyGuard final : public QObject
+//
+// The keyboard may reach the window many times while it is open (focus following the mouse, a
+// window manager that refused it the focus and gives it on a click, the focus handed back): each
+// time counts, as the window system reports it, and not only what Qt took as the window's
+// activation, which it may believe at appearance while the keyboard stays elsewhere.
+class KeyGuard final : public QObject, public QAbstractNativeEventFilter
 {
 public:
     static constexpr qint64 kQuietMs = 700;
@@ -226,6 +234,28 @@ public:
         window->installEventFilter(this);
         for (QWidget* w : window->findChildren<QWidget*>())
             w->installEventFilter(this);
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~KeyGuard() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !m_window->testAttribute(Qt::WA_WState_Created))
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_FOCUS_IN)
+            return false;
+        const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+        // The keyboard moving inside the window, or a pointer's focus, is no arrival.
+        if (focus->event == m_window->winId() && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
+            focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+            restart();
+        return false;
     }
 
 protected:
@@ -233,15 +263,10 @@ protected:
     {
         switch (event->type()) {
         case QEvent::Show:
-            if (watched == m_window)
-                m_quietFrom = Clock::current().now();
-            break;
         case QEvent::WindowActivate:
             // A window manager may map it, or hand it the keyboard, a while after it was shown.
-            if (watched == m_window && !m_activated) {
-                m_activated = true;
-                m_quietFrom = Clock::current().now();
-            }
+            if (watched == m_window)
+                restart();
             break;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
@@ -259,6 +284,8 @@ protected:
     }
 
 private:
+    void restart() { m_quietFrom = Clock::current().now(); }
+
     static bool isModifier(int key)
     {
         switch (key) {
@@ -281,6 +308,44 @@ private:
         }
     }
 
+    // The keys that answer the message: Return, Esc, Space, and Alt with a button's access letter.
+    bool answers(const QKeyEvent& e) const
+    {
+        const Qt::KeyboardModifiers modifiers = e.modifiers() & ~Qt::KeypadModifier;
+        switch (e.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Space:
+            return modifiers == Qt::NoModifier;
+        default:
+            break;
+        }
+        if (modifiers != Qt::AltModifier)
+            return false;
+        const QKeySequence pressed(e.keyCombination());
+        for (const QAbstractButton* button : m_window->findChildren<QAbstractButton*>())
+            if (QKeySequence::mnemonic(button->text()) == pressed)
+                return true;
+        return false;
+    }
+
+    // The keys that move between the buttons, which a user who has not typed elsewhere may use.
+    static bool moves(const QKeyEvent& e)
+    {
+        switch (e.key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // The physical key where the system names it: its symbol may change between press and release
     // (Shift let go first).
     static quint64 keyOf(const QKeyEvent& e)
@@ -289,7 +354,9 @@ private:
     }
 
     // A press is looked at twice, as the override that may turn it into a shortcut and as the
-    // press itself; both looks give the same answer, as an ignored key restarts the quiet time.
+    // press itself; both looks give the same answer, as a key held back restarts the quiet time.
+    // A key the message has no use for is the user typing elsewhere, as is any key but one that
+    // answers once a key was held back: each is held back.
     bool admits(const QKeyEvent& e)
     {
         if (isModifier(e.key()))
@@ -305,19 +372,23 @@ private:
         const QDateTime now = Clock::current().now();
         // A key held since before the window appeared repeats unseen; a clock set back counts as
         // no pause.
-        const bool admitted =
-            e.isAutoRepeat() ? m_down.contains(key) : m_quietFrom.msecsTo(now) >= kQuietMs;
+        bool admitted = false;
+        if (e.isAutoRepeat())
+            admitted = m_down.contains(key);
+        else if (m_quietFrom.msecsTo(now) >= kQuietMs)
+            admitted = answers(e) || (!m_heldBack && moves(e));
         if (admitted) {
             m_down.insert(key);
             return true;
         }
         m_quietFrom = now;
+        m_heldBack = true;
         return false;
     }
 
     QWidget* m_window;
     QDateTime m_quietFrom;
-    bool m_activated = false;
+    bool m_heldBack = false;
     // Keys whose press was let through and not yet released.
     QSet<quint64> m_down;
 };
@@ -345,6 +416,19 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
     : QDialog(parent), m_set(buttons), m_screen(parent ? parent->screen() : screen())
 {
     readAsAlert(this);
+    setUpWindow(kind, title);
+    centreOnScreen(this, m_screen);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setSpacing(fontMetrics().height());
+    const int iconWidth = addIconAndText(*layout, text, kind);
+    QHBoxLayout* row = addButtonRow(*layout);
+    fitToScreen(*layout, row, iconWidth);
+    fitTitle(*layout);
+}
+
+void MessageDialog::setUpWindow(DialogKind kind, const QString& title)
+{
     setWindowTitle(title.isNull() ? dialogTitle(kind, QCoreApplication::applicationName()) : title);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -356,21 +440,17 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
     const QFont font = QApplication::font("QMessageBox");
     QString captions = windowTitle();
     for (int i = 0; i < kButtonCount; ++i)
-        if (buttons.contains(DialogButton(i)))
+        if (m_set.contains(DialogButton(i)))
             captions += buttonCaption(DialogButton(i));
     provideGlyphs(font, captions);
     setFont(font);
-    centreOnScreen(this, m_screen);
+}
 
-    const QFontMetrics fm = fontMetrics();
-    const int unit = std::max(1, fm.averageCharWidth());
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->setSpacing(fm.height());
+int MessageDialog::addIconAndText(QVBoxLayout& layout, const QString& text, DialogKind kind)
+{
     auto* top = new QHBoxLayout;
-    top->setSpacing(2 * unit);
-    layout->addLayout(top);
-
+    top->setSpacing(2 * std::max(1, fontMetrics().averageCharWidth()));
+    layout.addLayout(top);
     int iconWidth = 0;
     if (kind != DialogKind::Custom) {
         const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
@@ -383,19 +463,23 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         top->addWidget(icon, 0, Qt::AlignTop);
         iconWidth = icon->sizeHint().width() + top->spacing();
     }
-    auto* message = new MessageText(text, this);
-    message->setObjectName(QStringLiteral("text"));
-    top->addWidget(message, 0, Qt::AlignTop);
+    m_text = new MessageText(text, this);
+    m_text->setObjectName(QStringLiteral("text"));
+    top->addWidget(m_text, 0, Qt::AlignTop);
     top->addStretch(1);
+    return iconWidth;
+}
 
+QHBoxLayout* MessageDialog::addButtonRow(QVBoxLayout& layout)
+{
     auto* row = new QHBoxLayout;
-    row->setSpacing(unit);
+    row->setSpacing(std::max(1, fontMetrics().averageCharWidth()));
     row->addStretch(1);
     QPushButton* first = nullptr;
     QSize buttonSize;
     for (int i = 0; i < kButtonCount; ++i) {
         const auto b = DialogButton(i);
-        if (!buttons.contains(b))
+        if (!m_set.contains(b))
             continue;
         auto* button = new RowButton(buttonCaption(b), this);
         // Enter is ours to route (keyPressEvent); a focused button must not turn default.
@@ -408,34 +492,56 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
             first = button;
     }
     row->addStretch(1);
-    int rowHeight = 0;
-    if (first) {
-        layout->addLayout(row);
-        for (QPushButton* button : m_buttons)
-            if (button)
-                button->setFixedSize(buttonSize);
-        rowHeight = buttonSize.height() + layout->spacing();
-        if (const std::optional<DialogButton> def = defaultButton(buttons)) {
-            m_buttons[int(*def)]->setDefault(true);
-            first = m_buttons[int(*def)];
-        }
-        first->setFocus(Qt::OtherFocusReason);
-    } else {
+    if (!first) {
         delete row;
+        return nullptr;
     }
+    layout.addLayout(row);
+    for (QPushButton* button : m_buttons)
+        if (button)
+            button->setFixedSize(buttonSize);
+    if (const std::optional<DialogButton> def = defaultButton(m_set)) {
+        m_buttons[int(*def)]->setDefault(true);
+        first = m_buttons[int(*def)];
+    }
+    first->setFocus(Qt::OtherFocusReason);
+    return row;
+}
 
-    // The window frame is not known before the dialog is shown: leave room for a title bar, and
-    // for borders of a few pixels, which window managers draw wider than the style's frame.
-    const QRect available = m_screen ? m_screen->availableGeometry() : QRect(0, 0, 1024, 768);
+namespace {
+
+// The window frame is not known before the dialog is shown: room for a title bar, and for
+// borders of a few pixels, which window managers draw wider than the style's frame.
+int frameWidth(const QWidget& dialog)
+{
+    return 2 *
+           std::max(4, dialog.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &dialog));
+}
+
+QRect availableOn(const QScreen* screen)
+{
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+} // namespace
+
+void MessageDialog::fitToScreen(QVBoxLayout& layout, QHBoxLayout* row, int iconWidth)
+{
+    const QRect available = availableOn(m_screen);
     const int screenWidth = m_screen ? m_screen->geometry().width() : available.width();
-    const int frame =
-        2 * std::max(4, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this));
+    const int frame = frameWidth(*this);
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    const QMargins margins = layout->contentsMargins();
+    const QMargins margins = layout.contentsMargins();
+    const QPushButton* const* any =
+        std::find_if(std::begin(m_buttons), std::end(m_buttons), [](QPushButton* b) { return b; });
+    const QSize buttonSize = any != std::end(m_buttons) ? (*any)->minimumSize() : QSize();
+    const int rowHeight = row ? buttonSize.height() + layout.spacing() : 0;
     const QSize maxText(available.width() - frame - margins.left() - margins.right() - iconWidth,
                         available.height() - frame - titleBar - margins.top() - margins.bottom() -
                             rowHeight);
-    message->setLimits(screenWidth / 2, maxText);
+    static_cast<MessageText*>(m_text)->setLimits(screenWidth / 2, maxText);
+    if (!row)
+        return;
 
     // One row of buttons as wide as the screen allows: where their common width does not fit,
     // they share what there is, but never so little that a caption is cut. A row too wide even
@@ -450,24 +556,29 @@ MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtonS
         widestCaption = std::max(
             widestCaption, static_cast<RowButton*>(button)->captionWidth(buttonSize.height()));
     }
-    if (count > 0 && count * buttonSize.width() + (count - 1) * row->spacing() > rowRoom) {
+    if (count * buttonSize.width() + (count - 1) * row->spacing() > rowRoom) {
         const int width = std::max(widestCaption, (rowRoom - (count - 1) * row->spacing()) / count);
         for (QPushButton* button : m_buttons)
             if (button)
                 button->setFixedSize(width, buttonSize.height());
     }
+}
 
+void MessageDialog::fitTitle(QVBoxLayout& layout)
+{
     // A window manager cuts a title that does not fit beside its buttons, or drops it, and the
     // title names the kind: the dialog is wide enough for the title in a bold title font with
     // room for four title-bar buttons on either side of it, as a decoration may centre the title
     // over the whole bar while its buttons take one side (Qt's own on Wayland does).
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     titleFont.setBold(true);
     const int titleBarButton = std::max(titleBar, QFontMetrics(titleFont).height());
     const int titleWidth =
         QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 9 * titleBarButton;
-    layout->addStrut(std::min(titleWidth, available.width() - frame) - margins.left() -
-                     margins.right());
+    const QMargins margins = layout.contentsMargins();
+    layout.addStrut(std::min(titleWidth, availableOn(m_screen).width() - frameWidth(*this)) -
+                    margins.left() - margins.right());
 }
 
 QPushButton* MessageDialog::button(DialogButton b) const
@@ -538,7 +649,20 @@ void MessageDialog::showEvent(QShowEvent* event)
     if (m_arrival == Arrival::Unasked)
         QTimer::singleShot(kFocusWaitMs, this, [this] {
             if (isVisible() && !isActiveWindow())
-                QApplication::alert(this);
+                askForAttention(this);
+        });
+}
+
+void MessageDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The keyboard taken from it while unanswered: where no window can keep itself above (on
+    // Wayland), the user's window now covers it, and only the request for attention shows it.
+    if (event->type() == QEvent::ActivationChange && m_arrival == Arrival::Unasked &&
+        !isActiveWindow())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !isActiveWindow())
+                askForAttention(this);
         });
 }
 

@@ -13,10 +13,13 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
+class QLabel;
 class QPainter;
 class QPushButton;
 class QScreen;
 class QTextLayout;
+class QVBoxLayout;
 
 namespace platform {
 
@@ -58,10 +61,12 @@ public:
     QPushButton* button(DialogButton b) const;
 
     // Set before it is shown. A message that comes unasked stays above the other windows, asks
-    // for attention where the window manager does not give it the focus, and lets no key typed on
-    // into it answer it: a key press (a shortcut, an access key) counts only once 0.7 s have passed
-    // since it appeared, first got the keyboard, or held a key back; a key released or repeated
-    // counts only when its press did. Modifier keys alone, and the mouse, are never held back.
+    // for attention where it does not have the keyboard, and lets no key typed on into it answer
+    // it: a key press (a shortcut, an access key) counts only once 0.7 s have passed since it
+    // appeared, since each time it got the keyboard, and since it held a key back. A key it has
+    // no use for is held back; once one was, only Return, Esc, Space and Alt with an access letter
+    // count. A key released or repeated counts only when its press did. Modifier keys alone, and
+    // the mouse, are never held back.
     void setArrival(Arrival arrival);
     Arrival arrival() const { return m_arrival; }
 
@@ -70,10 +75,18 @@ public:
     void createWindow();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The steps of the construction: the title, flags and font; the icon and the text; the row
+    // of buttons; the text area and the buttons fitted to the screen; the width for the title.
+    void setUpWindow(DialogKind kind, const QString& title);
+    int addIconAndText(QVBoxLayout& layout, const QString& text, DialogKind kind);
+    QHBoxLayout* addButtonRow(QVBoxLayout& layout);
+    void fitToScreen(QVBoxLayout& layout, QHBoxLayout* row, int iconWidth);
+    void fitTitle(QVBoxLayout& layout);
     void press(DialogButton b);
 
     std::optional<DialogButton> m_pressed;
@@ -81,6 +94,7 @@ private:
     Arrival m_arrival = Arrival::Asked;
     QObject* m_keyGuard = nullptr;
     QPushButton* m_buttons[11] = {};
+    QLabel* m_text = nullptr;
     // The screen the dialog was sized for, and is centred on.
     QPointer<QScreen> m_screen;
 };

@@ -90,9 +90,9 @@ bool isBlank(QChar c)
 }
 
 // Marks and format characters advance by nothing, whatever the font.
-bool takesNoRoom(QChar c)
+bool takesNoRoom(char32_t c)
 {
-    switch (c.category()) {
+    switch (QChar::category(c)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_Enclosing:
     case QChar::Other_Format:
@@ -243,12 +243,11 @@ private:
                 continue;
             }
             escaped = false;
-            const qsizetype first =
-                c.isHighSurrogate() && i + 1 < size && m_text[i + 1].isLowSurrogate() ? 2 : 1;
+            const qsizetype first = unitsAt(i);
             const qreal advance = advanceAt(i, first);
             const qsizetype reach =
                 std::max<qsizetype>(0, advance > 0 ? m_perCharacter : m_perCharacter - stacked);
-            const qsizetype end = lineEnd(i, m_clusters.end(i, i + first + reach + 1));
+            const qsizetype end = lineEnd(i, wholeEnd(m_clusters.end(i, i + first + reach + 1)));
             qsizetype keep = 0;
             if (advance > 0) {
                 keep = first + grant(std::min(end - i - first, reach));
@@ -265,18 +264,44 @@ private:
             // The rest of a character too tall to show, and of a run that shows no more, is
             // passed without a look at the grapheme rules.
             if (dropped || stacked >= m_perCharacter)
-                while (i < size && takesNoRoom(m_text[i]))
-                    ++i;
+                while (i < size && takesNoRoom(codePointAt(i)))
+                    i += unitsAt(i);
         }
         return i;
     }
 
     qreal advanceAt(qsizetype i, qsizetype length) const
     {
-        const QChar c = m_text[i];
+        if (takesNoRoom(codePointAt(i)))
+            return 0;
         if (length == 1)
-            return takesNoRoom(c) ? 0 : m_fm.horizontalAdvance(c);
+            return m_fm.horizontalAdvance(m_text[i]);
         return m_fm.horizontalAdvance(m_text.sliced(i, length));
+    }
+
+    // The units of the character at i: two for a surrogate pair, else one.
+    qsizetype unitsAt(qsizetype i) const
+    {
+        return m_text[i].isHighSurrogate() && i + 1 < m_text.size() &&
+                       m_text[i + 1].isLowSurrogate()
+                   ? 2
+                   : 1;
+    }
+
+    char32_t codePointAt(qsizetype i) const
+    {
+        return unitsAt(i) == 2 ? QChar::surrogateToUcs4(m_text[i], m_text[i + 1])
+                               : m_text[i].unicode();
+    }
+
+    // end moved past the low half of a pair whose high half is before it: a limit counted in
+    // units may fall between them.
+    qsizetype wholeEnd(qsizetype end) const
+    {
+        return end > 0 && end < m_text.size() && m_text[end].isLowSurrogate() &&
+                       m_text[end - 1].isHighSurrogate()
+                   ? end + 1
+                   : end;
     }
 
     // The cluster's end, no further than its line's.
