@@ -87,17 +87,24 @@ if PATH=$work/bin:$PATH reprotest --store-dir="$work/reprotest" \
   pass "the two builds give the same bytes $(elapsed "$start")"
 else
   fail "the two builds differ or failed $(elapsed "$start"); the end of $work/reprotest.log:"
-  tail -n 40 "$work/reprotest.log" >&2
+  tail -n 15 "$work/reprotest.log" >&2
   [ -f "$work/reprotest/experiment-1.diffoscope.out" ] &&
     head -n 80 "$work/reprotest/experiment-1.diffoscope.out" >&2
 fi
 # Where the builds agree, reprotest keeps the first one's packages only.
+for build in control experiment-1; do
+  package=$work/reprotest/$build/source-root/mivonel_${version}_amd64.deb
+  if [ -f "$package" ]; then
+    mkdir -p "$work/unpacked/$build"
+    dpkg-deb -x "$package" "$work/unpacked/$build"
+    echo "$build: $(sha256sum <"$package" | cut -d' ' -f1) $(basename "$package")," \
+         "$(sha256sum <"$work/unpacked/$build/usr/bin/mivonel" | cut -d' ' -f1) usr/bin/mivonel"
+  else
+    echo "$build: the same bytes"
+  fi
+done
 deb=$work/reprotest/control/source-root/mivonel_${version}_amd64.deb
 [ -f "$deb" ] || { echo "FAIL: no package $deb" >&2; exit 1; }
-sed 's|\./||' "$work/reprotest/SHA256SUMS"
-mkdir -p "$work/unpacked"
-dpkg-deb -x "$deb" "$work/unpacked"
-echo "$(sha256sum <"$work/unpacked/usr/bin/mivonel" | cut -d' ' -f1)  usr/bin/mivonel in it"
 echo "Depends: $(dpkg-deb --field "$deb" Depends)"
 echo "Recommends: $(dpkg-deb --field "$deb" Recommends)"
 # The About window's links open through xdg-open.
@@ -113,7 +120,7 @@ grep -qE '^/usr/share/metainfo/[^/]+\.metainfo\.xml$' <<<"$contents" &&
   pass "package holds its metainfo" || fail "no metainfo under /usr/share/metainfo"
 
 echo "== hardening of the packaged program"
-bash "$root/scripts/check-hardening.sh" "$work/unpacked/usr/bin/mivonel" &&
+bash "$root/scripts/check-hardening.sh" "$work/unpacked/control/usr/bin/mivonel" &&
   pass "hardened" || fail "the packaged program lacks a protection"
 
 echo "== source package"
