@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# The Debian package as Debian takes it. From a copy of the sources: the package built twice by
+# The Debian package as Debian takes it, from a copy of the sources: built twice by
 # dpkg-buildpackage under reprotest, the second time in another folder, as another user, with
-# another umask, time (faketime), time zone, locale, environment, CPU count and kernel
+# another umask, clock (faketime), time zone, locale, environment, CPU count and kernel
 # personality, to the same bytes (not in another file order: disorderfs needs a FUSE device that
-# a container may not open);
-# the packaged program's hardening read back; lintian --pedantic on the source and the binary
-# package; and debian/tests run by autopkgtest against the package installed in a fresh Debian
-# chroot made by debootstrap from this machine's Debian mirror. Needs root (the chroot, the build
-# as another user), as CI runs.
+# a container may not open); the packaged program's hardening read back; lintian --pedantic on the
+# source and the binary package; and debian/tests run by autopkgtest against the package installed
+# in a fresh Debian chroot that debootstrap makes from this machine's Debian mirror. Needs root
+# (the chroot, the build as another user), as CI runs.
 # usage: package_check.sh [work dir]   (a scratch folder by default; kept, with the packages in
 #                                       it, where one is given)
 set -euo pipefail
@@ -58,9 +57,11 @@ mkdir -p "$source_dir"
   tar -C "$source_dir" -xf -
 
 echo "== Build-Depends and scripts/install-deps.sh"
-# What apt-get build-dep installs for the package is what the project's own set installs.
-build_depends=$(cd "$source_dir" && perl -MDpkg::Control::Info -e 'print Dpkg::Control::Info->new("debian/control")->get_source->{"Build-Depends"}' |
-  tr ',' '\n' | sed -E 's/\(.*\)//; s/^ *//; s/ *$//' | grep -v '^$' | grep -v '^debhelper-compat$' | sort)
+# Whatever apt-get build-dep installs for the package, the project's own build set installs too.
+build_depends=$(perl -MDpkg::Control::Info -e \
+  'print Dpkg::Control::Info->new($ARGV[0])->get_source->{"Build-Depends"}' \
+  "$source_dir/debian/control" |
+  tr ',' '\n' | sed -E 's/\(.*\)//; s/^ *//; s/ *$//' | grep -v -e '^$' -e '^debhelper-compat$' | sort)
 project_set=$(bash "$root/scripts/install-deps.sh" --list | tr ' ' '\n' | sort)
 missing=$(comm -23 <(echo "$build_depends") <(echo "$project_set"))
 [ -z "$missing" ] && pass "every Build-Depends is in the build set of scripts/install-deps.sh" ||
