@@ -27,10 +27,10 @@ if [ "${1:-}" = "--bench" ]; then
 fi
 if [ "${1:-}" = "--package" ]; then
   # tests/package_check.sh: dpkg-buildpackage with debhelper (building as root needs no fakeroot:
-  # Rules-Requires-Root: no), reprotest with what its variations use (faketime, and sudo
-  # for the build as another user and in a namespace of its own) and diffoscope to compare,
-  # lintian, readelf, and debootstrap and autopkgtest for the installed-package tests.
-  packages+=(dpkg-dev debhelper reprotest diffoscope-minimal faketime sudo
+  # Rules-Requires-Root: no), reprotest with what its variations use (faketime, the locales it
+  # switches to, sudo for the build as another user and in a namespace of its own) and diffoscope
+  # to compare, lintian, readelf, and debootstrap and autopkgtest for the installed-package tests.
+  packages+=(dpkg-dev debhelper reprotest diffoscope-minimal faketime locales-all sudo
              lintian binutils debootstrap autopkgtest)
 fi
 
