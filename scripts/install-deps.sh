@@ -8,6 +8,11 @@ packages=(
   libxcb1-dev libwayland-dev wayland-protocols
   fonts-liberation
 )
+# The build set alone, for debian/control's Build-Depends to be held against.
+if [ "${1:-}" = "--list" ]; then
+  echo "${packages[*]}"
+  exit 0
+fi
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth openbox xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
              python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base
@@ -27,9 +32,12 @@ if [ "${1:-}" = "--bench" ]; then
              libxfixes-dev python3 zenity x11-apps yad kdialog x11-utils xdotool faketime)
 fi
 if [ "${1:-}" = "--package" ]; then
-  # tests/package_check.sh: cpack's dpkg-shlibdeps and file, lintian, readelf, and the X server
-  # the installed program shows its message on.
-  packages+=(dpkg-dev file binutils lintian man-db xvfb xauth openbox xdotool x11-utils)
+  # tests/package_check.sh: dpkg-buildpackage with debhelper (building as root needs no fakeroot:
+  # Rules-Requires-Root: no), reprotest with what its variations use (faketime, the locales it
+  # switches to, sudo for the build as another user and in a namespace of its own) and diffoscope
+  # to compare, lintian, readelf, and debootstrap and autopkgtest for the installed-package tests.
+  packages+=(dpkg-dev debhelper reprotest diffoscope-minimal faketime locales-all sudo
+             lintian binutils debootstrap autopkgtest)
 fi
 
 missing=()

@@ -17,7 +17,7 @@ else
   generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S "$source_dir" -B "$build" "${generator[@]}" -DMIVONEL_TESTS=OFF >/dev/null
-  cmake --build "$build" --target mivonel mivonel_docs >/dev/null
+  cmake --build "$build" --target mivonel >/dev/null
 fi
 
 prefix=$work/prefix
@@ -30,7 +30,7 @@ pass() { echo "ok: $*"; }
 bin=$prefix/bin/mivonel
 desktop=$prefix/share/applications/mivonel.desktop
 icon=$prefix/share/icons/hicolor/scalable/apps/mivonel.svg
-manpage=$prefix/share/man/man1/mivonel.1.gz
+manpage=$prefix/share/man/man1/mivonel.1
 metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null | head -n1 || true)
 docs=$prefix/share/doc/mivonel
 
@@ -40,8 +40,7 @@ docs=$prefix/share/doc/mivonel
 [ -f "$manpage" ] && pass "man page installed" || fail "no man page $manpage"
 [ -n "$metainfo" ] && pass "metainfo installed" || fail "no metainfo in $prefix/share/metainfo"
 [ -f "$docs/copyright" ] && pass "copyright installed" || fail "no $docs/copyright"
-[ -f "$docs/changelog.gz" ] && gzip -t "$docs/changelog.gz" && pass "changelog installed" ||
-  fail "no $docs/changelog.gz"
+[ -f "$docs/changelog" ] && pass "changelog installed" || fail "no $docs/changelog"
 
 if [ -x "$bin" ]; then
   version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --version 2>&1) || true
@@ -87,9 +86,7 @@ if [ -n "$metainfo" ]; then
 fi
 
 if [ -f "$manpage" ]; then
-  source_page=$work/mivonel.1
-  gzip -dc "$manpage" >"$source_page"
-  lint=$(groff -man -Tutf8 -ww -z "$source_page" 2>&1) || true
+  lint=$(groff -man -Tutf8 -ww -z "$manpage" 2>&1) || true
   # Both linters where present; CI installs them (mandoc, man-db), so they run there.
   if command -v mandoc >/dev/null; then
     lint+=$(mandoc -Tlint "$manpage" 2>&1) || true
@@ -103,9 +100,9 @@ if [ -f "$manpage" ]; then
   fi
   [ -z "$lint" ] && pass "man page formats without warnings" || fail "man page: $lint"
   # A date man page tools can read: a full year-month-day.
-  grep -qE '^\.TH [A-Z]+ 1 [0-9]{4}-[0-9]{2}-[0-9]{2} ' "$source_page" && pass "man page dated" ||
-    fail "man page date: $(grep '^\.TH' "$source_page")"
-  text=$(groff -man -Tascii -P-cbou "$source_page" 2>/dev/null)
+  grep -qE '^\.TH [A-Z]+ 1 [0-9]{4}-[0-9]{2}-[0-9]{2} ' "$manpage" && pass "man page dated" ||
+    fail "man page date: $(grep '^\.TH' "$manpage")"
+  text=$(groff -man -Tascii -P-cbou "$manpage" 2>/dev/null)
   for section in SYNOPSIS OPTIONS "CONFIG FILE" "EXIT STATUS" FILES ENVIRONMENT; do
     grep -q "^$section" <<<"$text" || fail "man page has no $section section"
   done

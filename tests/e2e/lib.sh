@@ -28,7 +28,13 @@ start_display() {
     sleep 0.05
   done
   export DISPLAY=":$(head -n1 "$fd_file")"
-  openbox --sm-disable ${2:+--config-file "$2"} >/dev/null 2>&1 &
+  start_window_manager "${2:-}"
+}
+
+# Starts the window manager on the X server of $DISPLAY, with the openbox configuration $1 in place
+# of the default one where given, and sets the environment Qt is to meet there.
+start_window_manager() {
+  openbox --sm-disable ${1:+--config-file "$1"} >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
