@@ -112,118 +112,193 @@ QByteArray stateAfter(const InPlacePlan& plan, qsizetype steps, qint64 offset, q
     return bytes;
 }
 
-std::optional<InPlacePlan> planInPlace(const SectionRewrite& rewrite, qint64 maxSize)
+namespace {
+
+Patch patch(qint64 offset, QByteArray bytes, qint64 repeat = 1)
 {
-    const QByteArray& newFile = rewrite.after;
-    const QList<SectionHeader>& oldHeaders = rewrite.beforeHeaders;
-    const QList<SectionHeader>& newHeaders = rewrite.afterHeaders;
-    const auto firstMatch = [](const QList<SectionHeader>& headers) {
+    return Patch{offset, std::move(bytes), repeat};
+}
+
+const QByteArray Aside("_");
+
+// The steps of planInPlace, each made by a function of its own from the rewrite and the place of
+// the copy.
+class Planner
+{
+public:
+    explicit Planner(const SectionRewrite& rewrite)
+        : m_rewrite(rewrite), m_filler(qsizetype(rewrite.unit), ';'),
+          m_oldSection(firstMatch(rewrite.beforeHeaders)),
+          m_newSection(firstMatch(rewrite.afterHeaders))
+    {
+        if (!hasNewSection())
+            return;
+        // The copy goes behind the old text, a line ending before it and room before that for
+        // the new text.
+        const qint64 unit = rewrite.unit;
+        m_lead = rewrite.beforeEndsOpen ? rewrite.lineEnding : QByteArray();
+        m_fillUnits = std::max<qint64>(
+            0, (rewrite.afterEnd - rewrite.beforeEnd - m_lead.size() + unit - 1) / unit);
+        m_copyAt =
+            rewrite.beforeEnd + m_lead.size() + m_fillUnits * unit + rewrite.lineEnding.size();
+        m_largest = m_copyAt + sectionSize() + rewrite.oddByte.size();
+    }
+
+    bool hasNewSection() const { return m_newSection != m_rewrite.afterHeaders.end(); }
+    qint64 largest() const { return m_largest; }
+
+    // 1. Namesakes after the old section aside; the filler, a line ending and the copy, its name
+    //    aside, behind the old text.
+    InPlaceStep toCopy() const
+    {
+        InPlaceStep step{{}, m_largest};
+        for (auto h = m_oldSection; h != m_rewrite.beforeHeaders.end(); ++h) {
+            if (h != m_oldSection && h->matches)
+                step.patches.append(patch(h->name, Aside));
+        }
+        const qint64 oldEnd = m_rewrite.beforeEnd;
+        if (!m_lead.isEmpty())
+            step.patches.append(patch(oldEnd, m_lead));
+        if (m_fillUnits > 0)
+            step.patches.append(patch(oldEnd + m_lead.size(), m_filler, m_fillUnits));
+        step.patches.append(patch(m_copyAt - m_rewrite.lineEnding.size(), m_rewrite.lineEnding));
+        step.patches.append(
+            stretch(m_copyAt, m_newSection->line, m_rewrite.sectionEnd, {m_newSection->name}));
+        if (!m_rewrite.oddByte.isEmpty())
+            step.patches.append(patch(m_copyAt + sectionSize(), m_rewrite.oddByte));
+        return step;
+    }
+
+    // 2. The copy's name.
+    InPlaceStep copyNamed() const
+    {
+        const qint64 name = m_newSection->name;
+        return {{patch(m_copyAt + (name - m_newSection->line), byteOfNewFile(name))}, m_largest};
+    }
+
+    // 3. The old section aside; none where the old file had no such section.
+    std::optional<InPlaceStep> oldAside() const
+    {
+        if (m_oldSection == m_rewrite.beforeHeaders.end())
+            return std::nullopt;
+        return InPlaceStep{{patch(m_oldSection->name, Aside)}, m_largest};
+    }
+
+    // 4. From the first changed line to the copy, the filler; none where nothing is between.
+    std::optional<InPlaceStep> filled() const
+    {
+        const qint64 from = m_rewrite.rewriteAt;
+        const qint64 to = m_copyAt - m_rewrite.lineEnding.size();
+        if (to <= from)
+            return std::nullopt;
+        return InPlaceStep{{patch(from, m_filler, (to - from) / m_rewrite.unit)}, m_largest};
+    }
+
+    // 5. The new text in its place, each section's name from there on aside, a line ending after.
+    InPlaceStep rewritten() const
+    {
+        QList<qint64> names;
+        for (const SectionHeader& h : m_rewrite.afterHeaders) {
+            if (h.name >= m_rewrite.rewriteAt)
+                names.append(h.name);
+        }
+        InPlaceStep step{
+            stretch(m_rewrite.rewriteAt, m_rewrite.rewriteAt, m_rewrite.afterEnd, names),
+            m_largest};
+        step.patches.append(patch(m_rewrite.afterEnd, m_rewrite.lineEnding));
+        return step;
+    }
+
+    // 6-8. The other sections' names, the section's, its namesakes'; a step only where it has
+    //      a name to give back.
+    QList<InPlaceStep> namesBack() const
+    {
+        InPlaceStep others{{}, m_largest};
+        InPlaceStep namesakes{{}, m_largest};
+        const QList<SectionHeader>& headers = m_rewrite.afterHeaders;
+        for (auto h = headers.begin(); h != headers.end(); ++h) {
+            if (h->matches && h > m_newSection)
+                namesakes.patches.append(restore(*h));
+            else if (!h->matches && h->name >= m_rewrite.rewriteAt)
+                others.patches.append(restore(*h));
+        }
+        QList<InPlaceStep> steps;
+        if (!others.patches.isEmpty())
+            steps.append(others);
+        steps.append({{restore(*m_newSection)}, m_largest});
+        if (!namesakes.patches.isEmpty())
+            steps.append(namesakes);
+        return steps;
+    }
+
+    // 9. Cut to the new size.
+    InPlaceStep cut() const
+    {
+        InPlaceStep step{{}, m_rewrite.after.size()};
+        if (!m_rewrite.oddByte.isEmpty())
+            step.patches.append(patch(m_rewrite.afterEnd, m_rewrite.oddByte));
+        return step;
+    }
+
+private:
+    using Headers = QList<SectionHeader>::const_iterator;
+    static Headers firstMatch(const QList<SectionHeader>& headers)
+    {
         return std::find_if(headers.begin(), headers.end(),
                             [](const SectionHeader& h) { return h.matches; });
-    };
-    const auto oldSection = firstMatch(oldHeaders);
-    const auto newSection = firstMatch(newHeaders);
-    if (newSection == newHeaders.end())
-        return std::nullopt;
-    const qint64 unit = rewrite.unit;
-    const QByteArray& eol = rewrite.lineEnding;
-    const QByteArray filler = QByteArray(qsizetype(unit), ';');
-    const QByteArray& odd = rewrite.oddByte;
-    const qint64 oldEnd = rewrite.beforeEnd;
-    const qint64 newEnd = rewrite.afterEnd;
-    const qint64 rewriteAt = rewrite.rewriteAt;
-    const auto patch = [](qint64 offset, QByteArray bytes, qint64 repeat = 1) {
-        return Patch{offset, std::move(bytes), repeat};
-    };
-    const QByteArray aside("_");
-    // A stretch of the new file from `from` to `to`, written at offset, with the names in it put
-    // aside: patches one after the other, pointing into the file where it lies.
-    const auto stretch = [&](qint64 offset, qint64 from, qint64 to, const QList<qint64>& names) {
+    }
+    qint64 sectionSize() const { return m_rewrite.sectionEnd - m_newSection->line; }
+    QByteArray byteOfNewFile(qint64 at) const { return m_rewrite.after.mid(qsizetype(at), 1); }
+    Patch restore(const SectionHeader& h) const { return patch(h.name, byteOfNewFile(h.name)); }
+
+    // The new file from `from` to `to`, written at offset with the names in it aside: patches one
+    // after the other, pointing into the new file where it lies.
+    QList<Patch> stretch(qint64 offset, qint64 from, qint64 to, const QList<qint64>& names) const
+    {
+        const char* const data = m_rewrite.after.constData();
         QList<Patch> patches;
         for (const qint64 name : names) {
             if (name > from)
-                patches.append(patch(offset, QByteArray::fromRawData(newFile.constData() + from,
-                                                                     qsizetype(name - from))));
+                patches.append(
+                    patch(offset, QByteArray::fromRawData(data + from, qsizetype(name - from))));
             offset += name - from;
-            patches.append(patch(offset, aside));
+            patches.append(patch(offset, Aside));
             ++offset;
             from = name + 1;
         }
         if (to > from)
-            patches.append(patch(
-                offset, QByteArray::fromRawData(newFile.constData() + from, qsizetype(to - from))));
+            patches.append(
+                patch(offset, QByteArray::fromRawData(data + from, qsizetype(to - from))));
         return patches;
-    };
+    }
 
-    // Where the copy of the new section goes: behind the old text, a line ending before it, and
-    // room for the new text before that.
-    const qint64 sectionAt = newSection->line;
-    const qint64 sectionSize = rewrite.sectionEnd - sectionAt;
-    const QByteArray lead = rewrite.beforeEndsOpen ? eol : QByteArray();
-    const qint64 fillUnits = std::max<qint64>(0, (newEnd - oldEnd - lead.size() + unit - 1) / unit);
-    const qint64 copyAt = oldEnd + lead.size() + fillUnits * unit + eol.size();
-    const qint64 copyName = copyAt + (newSection->name - sectionAt);
-    const qint64 largest = copyAt + sectionSize + odd.size();
-    if (largest > maxSize)
+    const SectionRewrite& m_rewrite;
+    const QByteArray m_filler;
+    const Headers m_oldSection;
+    const Headers m_newSection;
+    QByteArray m_lead;
+    qint64 m_fillUnits = 0;
+    qint64 m_copyAt = 0;
+    qint64 m_largest = 0;
+};
+
+} // namespace
+
+std::optional<InPlacePlan> planInPlace(const SectionRewrite& rewrite, qint64 maxSize)
+{
+    const Planner planner(rewrite);
+    if (!planner.hasNewSection() || planner.largest() > maxSize)
         return std::nullopt;
-
-    InPlacePlan plan{rewrite.before, {}, {newFile}};
-    // 1.
-    InPlaceStep toCopy{{}, largest};
-    for (auto h = oldSection; h != oldHeaders.end(); ++h) {
-        if (h != oldSection && h->matches)
-            toCopy.patches.append(patch(h->name, aside));
-    }
-    if (!lead.isEmpty())
-        toCopy.patches.append(patch(oldEnd, lead));
-    if (fillUnits > 0)
-        toCopy.patches.append(patch(oldEnd + lead.size(), filler, fillUnits));
-    toCopy.patches.append(patch(copyAt - eol.size(), eol));
-    toCopy.patches.append(stretch(copyAt, sectionAt, rewrite.sectionEnd, {newSection->name}));
-    if (!odd.isEmpty())
-        toCopy.patches.append(patch(copyAt + sectionSize, odd));
-    plan.steps.append(toCopy);
-    // 2.
-    plan.steps.append({{patch(copyName, newFile.mid(qsizetype(newSection->name), 1))}, largest});
-    // 3.
-    if (oldSection != oldHeaders.end())
-        plan.steps.append({{patch(oldSection->name, aside)}, largest});
-    // 4. So that nothing of the old text can be read as a section, not even at the edge of a
-    //    write cut short.
-    const qint64 fillEnd = copyAt - eol.size();
-    if (fillEnd > rewriteAt)
-        plan.steps.append({{patch(rewriteAt, filler, (fillEnd - rewriteAt) / unit)}, largest});
-    // 5.
-    QList<qint64> names;
-    for (const SectionHeader& h : newHeaders) {
-        if (h.name >= rewriteAt)
-            names.append(h.name);
-    }
-    InPlaceStep rewritten{stretch(rewriteAt, rewriteAt, newEnd, names), largest};
-    rewritten.patches.append(patch(newEnd, eol));
-    plan.steps.append(rewritten);
-    // 6-8.
-    const auto restore = [&](const SectionHeader& h) {
-        return patch(h.name, newFile.mid(qsizetype(h.name), 1));
-    };
-    InPlaceStep others{{}, largest};
-    InPlaceStep namesakes{{}, largest};
-    for (auto h = newHeaders.begin(); h != newHeaders.end(); ++h) {
-        if (h->matches && h > newSection)
-            namesakes.patches.append(restore(*h));
-        else if (!h->matches && h->name >= rewriteAt)
-            others.patches.append(restore(*h));
-    }
-    if (!others.patches.isEmpty())
-        plan.steps.append(others);
-    plan.steps.append({{restore(*newSection)}, largest});
-    if (!namesakes.patches.isEmpty())
-        plan.steps.append(namesakes);
-    // 9.
-    InPlaceStep cut{{}, newFile.size()};
-    if (!odd.isEmpty())
-        cut.patches.append(patch(newEnd, odd));
-    plan.steps.append(cut);
+    InPlacePlan plan{rewrite.before, {}, {rewrite.after}};
+    plan.steps.append(planner.toCopy());
+    plan.steps.append(planner.copyNamed());
+    if (const auto step = planner.oldAside())
+        plan.steps.append(*step);
+    if (const auto step = planner.filled())
+        plan.steps.append(*step);
+    plan.steps.append(planner.rewritten());
+    plan.steps.append(planner.namesBack());
+    plan.steps.append(planner.cut());
     return plan;
 }
 

@@ -75,6 +75,81 @@ bool NamedFile::stillNamed() const
     return exists() && sameFile(now, st);
 }
 
+namespace {
+
+struct Walk
+{
+    Descriptor folder;
+    QByteArrayList pending; // the parts of the name still to follow
+    int links = 0;
+    int looks = 0;
+};
+
+// Follows the link that node holds, found in walk's folder: its target's parts go first. False
+// with *error set where the link may not be followed or cannot be read.
+bool followLink(Walk& walk, const Descriptor& node, const struct stat& link, int* error)
+{
+    struct stat folder
+    {};
+    if (::fstat(walk.folder.fd(), &folder) != 0) {
+        *error = errno;
+        return false;
+    }
+    if (!mayFollow(link, folder)) {
+        *error = EACCES;
+        return false;
+    }
+    if (++walk.links > MaxLinks) {
+        *error = ELOOP;
+        return false;
+    }
+    QByteArray target;
+    if (!linkTarget(node.fd(), target)) {
+        *error = errno;
+        return false;
+    }
+    if (target.isEmpty()) {
+        *error = ENOENT;
+        return false;
+    }
+    walk.pending = target.split('/') + walk.pending;
+    if (target.startsWith('/')) {
+        Descriptor root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (root.fd() < 0) {
+            *error = errno;
+            return false;
+        }
+        walk.folder = std::move(root);
+    }
+    return true;
+}
+
+enum class Opened { Yes, LookAgain, Failed };
+
+// Opens the regular file that was looked at as st under part, by the name once more and without
+// following a link: what was looked at may have been swapped for something else since, which is
+// then looked at anew.
+Opened openRegular(Walk& walk, const QByteArray& part, const struct stat& st, int access,
+                   NamedFile& found, int* error)
+{
+    Descriptor file(::openat(walk.folder.fd(), part.constData(),
+                             access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened
+    {};
+    if (file.fd() >= 0 && ::fstat(file.fd(), &opened) == 0 && sameFile(opened, st)) {
+        found = NamedFile{std::move(walk.folder), part, std::move(file), opened};
+        return Opened::Yes;
+    }
+    const bool changed = file.fd() >= 0 || errno == ELOOP || errno == ENOENT;
+    if (!changed || ++walk.looks > MaxLooks) {
+        *error = file.fd() >= 0 ? EAGAIN : errno;
+        return Opened::Failed;
+    }
+    return Opened::LookAgain;
+}
+
+} // namespace
+
 bool findFile(const QByteArray& path, int access, NamedFile& found, int* error)
 {
     const auto fail = [error](int number) {
@@ -83,58 +158,38 @@ bool findFile(const QByteArray& path, int access, NamedFile& found, int* error)
     };
     if (path.isEmpty())
         return fail(ENOENT);
-    Descriptor folder(::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd() < 0)
+    Walk walk{
+        Descriptor(::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)),
+        path.split('/')};
+    if (walk.folder.fd() < 0)
         return fail(errno);
     const bool folderAsked = path.endsWith('/');
-    QByteArrayList pending = path.split('/');
-    int links = 0;
-    int looks = 0;
-    while (!pending.isEmpty()) {
-        const QByteArray part = pending.takeFirst();
+    while (!walk.pending.isEmpty()) {
+        const QByteArray part = walk.pending.takeFirst();
         if (onlyHere(part))
             continue;
-        const bool last = isLast(pending);
+        const bool last = isLast(walk.pending);
         if (part == "..") {
-            Descriptor up(::openat(folder.fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            Descriptor up(::openat(walk.folder.fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (up.fd() < 0)
                 return fail(errno);
-            folder = std::move(up);
+            walk.folder = std::move(up);
             continue;
         }
-        Descriptor node(openNode(folder.fd(), part.constData()));
+        Descriptor node(openNode(walk.folder.fd(), part.constData()));
         if (node.fd() < 0) {
-            if (errno == ENOENT && last && !folderAsked) {
-                found = NamedFile{std::move(folder), part, Descriptor(-1), {}};
-                return true;
-            }
-            return fail(errno);
+            if (errno != ENOENT || !last || folderAsked)
+                return fail(errno);
+            found = NamedFile{std::move(walk.folder), part, Descriptor(-1), {}};
+            return true;
         }
         struct stat st
         {};
         if (::fstat(node.fd(), &st) != 0)
             return fail(errno);
         if (S_ISLNK(st.st_mode)) {
-            struct stat folderStat
-            {};
-            if (::fstat(folder.fd(), &folderStat) != 0)
-                return fail(errno);
-            if (!mayFollow(st, folderStat))
-                return fail(EACCES);
-            QByteArray target;
-            if (++links > MaxLinks)
-                return fail(ELOOP);
-            if (!linkTarget(node.fd(), target))
-                return fail(errno);
-            if (target.isEmpty())
-                return fail(ENOENT);
-            pending = target.split('/') + pending;
-            if (target.startsWith('/')) {
-                Descriptor root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                if (root.fd() < 0)
-                    return fail(errno);
-                folder = std::move(root);
-            }
+            if (!followLink(walk, node, st, error))
+                return false;
             continue;
         }
         if (!last || folderAsked) {
@@ -142,30 +197,22 @@ bool findFile(const QByteArray& path, int access, NamedFile& found, int* error)
                 return fail(ENOTDIR);
             if (last)
                 return fail(EISDIR);
-            folder = std::move(node);
+            walk.folder = std::move(node);
             continue;
         }
         if (!S_ISREG(st.st_mode)) {
-            found = NamedFile{std::move(folder), part, Descriptor(-1), st};
+            found = NamedFile{std::move(walk.folder), part, Descriptor(-1), st};
             return true;
         }
-        // Opened by the name once more, without following a link: what was looked at may have
-        // been swapped for something else since, which is then looked at anew.
-        Descriptor file(::openat(folder.fd(), part.constData(),
-                                 access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat opened
-        {};
-        const bool same =
-            file.fd() >= 0 && ::fstat(file.fd(), &opened) == 0 && sameFile(opened, st);
-        if (!same) {
-            const bool changed = file.fd() >= 0 || errno == ELOOP || errno == ENOENT;
-            if (!changed || ++looks > MaxLooks)
-                return fail(file.fd() >= 0 ? EAGAIN : errno);
-            pending.prepend(part);
-            continue;
+        switch (openRegular(walk, part, st, access, found, error)) {
+        case Opened::Yes:
+            return true;
+        case Opened::Failed:
+            return false;
+        case Opened::LookAgain:
+            walk.pending.prepend(part);
+            break;
         }
-        found = NamedFile{std::move(folder), part, std::move(file), opened};
-        return true;
     }
     return fail(EISDIR);
 }
