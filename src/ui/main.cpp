@@ -408,7 +408,7 @@ void TfrmMain::Deliver()
     const std::unique_ptr<platform::PreparedMessage> message = std::move(m_prepared);
     if (FDelayed)
         delivery::waitUntil(
-            delivery::delayTarget(currentState(), platform::Clock::current().now()));
+            delivery::delayTarget(currentState(), platform::Clock::current().read()));
     message->exec();
     Application::instance().terminate();
 }

@@ -56,9 +56,11 @@ Road load(const QString& path, bool commandLine)
     form.CollectDisplaySettings();
     road.dialog = {form.FMessageText, form.FDialogType, form.FDialogButtons, form.FDelayed};
     const definition::EditorState state = commandLine ? form.FDefinition : form.editorState();
-    if (form.FDelayed)
-        road.target =
-            delivery::delayTarget(state, QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30))).moment();
+    if (form.FDelayed) {
+        const platform::ClockReading start{QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30)),
+                                           std::chrono::hours(2)};
+        road.target = delivery::delayTarget(state, start).moment(start);
+    }
     return road;
 }
 
