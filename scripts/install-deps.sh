@@ -11,7 +11,7 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth openbox xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
              python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base
              mandoc man-db appstream locales qt6-translations-l10n
-             weston qt6-wayland fonts-dejavu-core python3 acl)
+             weston qt6-wayland fonts-dejavu-core python3 acl libfaketime)
 fi
 if [ "${1:-}" = "--bench" ]; then
   # bench/run and bench/look: the X servers, the session bus and the accessibility bus, the Xlib
