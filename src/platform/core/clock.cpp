@@ -12,6 +12,9 @@
 #include <ctime>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -33,9 +36,8 @@ timespec toTimespec(std::chrono::nanoseconds ns)
 // Sleeps in the kernel until the due moment: a timer on the real-time clock for a moment of the
 // wall clock, which the kernel cancels when that clock is set or the machine resumes; a timer on
 // the boot-time clock for a duration, which a clock set does not touch and a suspend counts; and
-// a watch on the folder of the zone file, since the tools that change the zone replace its link
-// rather than write into it. Where one of them cannot be had, the clock is read again each second,
-// as a changed clock or zone is then still followed.
+// a watch on the zone link and the zone file it names. Where one of them cannot be had, the clock
+// is read again each second, as a changed clock or zone is then still followed.
 class SystemClockWatch final : public ClockWatch
 {
 public:
@@ -54,6 +56,21 @@ public:
         watchTimer(m_boot, m_bootNotifier);
         watchZone();
     }
+    ~SystemClockWatch() override
+    {
+        m_zoneNotifier.reset();
+        if (m_zone < 0)
+            return;
+        // Closing an inotify descriptor waits for the kernel to retire its watches, 15-25 ms at
+        // times, and the wait ends right before its message is shown: that is left to a thread.
+        try {
+            std::thread([fd = m_zone] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(m_zone);
+        }
+    }
+    SystemClockWatch(const SystemClockWatch&) = delete;
+    SystemClockWatch& operator=(const SystemClockWatch&) = delete;
 
     void arm(const std::optional<QDateTime>& wallDue,
              std::optional<std::chrono::nanoseconds> bootDue) override
@@ -110,31 +127,46 @@ private:
     {
         if (m_zoneFile.isEmpty())
             return;
-        const qsizetype slash = m_zoneFile.lastIndexOf('/');
-        const QByteArray folder = slash > 0 ? m_zoneFile.left(slash) : QByteArray("/");
-        m_zoneName = m_zoneFile.mid(slash + 1);
-        if (m_zone.fd() < 0 ||
-            ::inotify_add_watch(m_zone.fd(), folder.constData(),
-                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                    IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
-                                    IN_ONLYDIR) < 0) {
+        if (m_zone < 0 || !rewatchZone()) {
             startPolling();
             return;
         }
-        m_zoneNotifier = std::make_unique<QSocketNotifier>(m_zone.fd(), QSocketNotifier::Read);
+        m_zoneNotifier = std::make_unique<QSocketNotifier>(m_zone, QSocketNotifier::Read);
         QObject::connect(m_zoneNotifier.get(), &QSocketNotifier::activated,
                          [this] { readZoneEvents(); });
     }
 
-    // Other files of the folder come and go too (/etc is busy): only the zone file's own events,
-    // or the loss of the watch, are a change.
+    // Watches the zone link itself and the zone file it names, not their folder: /etc is busy
+    // with other files. A link replaced is a new file, so the watches are set again after each
+    // change; while there is no link, its folder is watched for it to come back.
+    bool rewatchZone()
+    {
+        constexpr std::uint32_t changes =
+            IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+        m_linkWatch = ::inotify_add_watch(m_zone, m_zoneFile.constData(), changes | IN_DONT_FOLLOW);
+        if (m_linkWatch >= 0) {
+            // A link that leads nowhere has no file to watch; the link's own change is enough.
+            m_fileWatch = ::inotify_add_watch(m_zone, m_zoneFile.constData(), changes);
+            if (m_folderWatch >= 0)
+                ::inotify_rm_watch(m_zone, std::exchange(m_folderWatch, -1));
+            return true;
+        }
+        if (m_folderWatch >= 0)
+            return true;
+        const qsizetype slash = m_zoneFile.lastIndexOf('/');
+        const QByteArray folder = slash > 0 ? m_zoneFile.left(slash) : QByteArray("/");
+        m_folderWatch =
+            ::inotify_add_watch(m_zone, folder.constData(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+        return m_folderWatch >= 0;
+    }
+
     void readZoneEvents()
     {
+        const QByteArray name = m_zoneFile.mid(m_zoneFile.lastIndexOf('/') + 1);
         alignas(inotify_event) char buffer[4096];
         bool changed = false;
-        bool lost = false;
         for (;;) {
-            const ssize_t got = ::read(m_zone.fd(), buffer, sizeof buffer);
+            const ssize_t got = ::read(m_zone, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -142,20 +174,22 @@ private:
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) {
+                if (event->mask & IN_Q_OVERFLOW)
                     changed = true;
-                    lost = lost || (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF));
-                } else if (event->len > 0 && m_zoneName == event->name) {
+                else if (event->wd == m_folderWatch)
+                    changed = changed || (event->len > 0 && name == event->name);
+                else if (event->wd == m_linkWatch || event->wd == m_fileWatch)
                     changed = true;
-                }
             }
         }
-        if (lost) {
-            m_zoneNotifier.reset();
+        if (!changed)
+            return;
+        if (!rewatchZone()) {
+            // Not deleted here: this runs inside the notifier's own signal.
+            m_zoneNotifier->setEnabled(false);
             startPolling();
         }
-        if (changed)
-            m_changed();
+        m_changed();
     }
 
     void startPolling()
@@ -170,8 +204,10 @@ private:
     Descriptor m_wall;
     Descriptor m_boot;
     QByteArray m_zoneFile;
-    Descriptor m_zone;
-    QByteArray m_zoneName;
+    int m_zone;
+    int m_linkWatch = -1;
+    int m_fileWatch = -1;
+    int m_folderWatch = -1;
     std::unique_ptr<QSocketNotifier> m_wallNotifier;
     std::unique_ptr<QSocketNotifier> m_bootNotifier;
     std::unique_ptr<QSocketNotifier> m_zoneNotifier;
