@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A minutes delay is a duration: with the wall clock stepped back or forward two hours during a
 # one-minute delay, the message still comes a minute after the start; and the stderr line of a
-# signal names the end by the clock and zone in force, a zone change followed within a second.
+# signal names the end by the clock and zone in force, a zone change followed within a second; a
+# program stopped past its minute shows the message when it runs again.
 #
 # Each program runs with its own wall clock (libfaketime, which leaves the monotonic and boot-time
 # clocks alone and is stepped by rewriting its file). That steps no kernel timer: a program asleep
@@ -37,14 +38,19 @@ start_display
 clock_east() { TZ="MVN-3" date -d "@$1" +%H:%M:%S; }
 
 # Starts the program with config $2 on a wall clock of its own, stepped by writing $WORK/$1.clock;
-# sets the program's PID in ${pid_of[$1]} and its stderr in ${err_of[$1]}.
+# sets the program's PID in ${pid_of[$1]} and its stderr in ${err_of[$1]}. With $3 "alone", in a
+# session of its own: a stopped program in this script's process group would get SIGHUP from the
+# kernel when another member ends (the group has no parent in its session).
 declare -A pid_of err_of
 start_faked() {
+  local alone=()
+  [ "${3:-}" != alone ] || alone=(setsid)
   echo "+0" >"$WORK/$1.clock"
+  err_of[$1]="$WORK/stderr.$1"
   LD_PRELOAD=$faketime_lib FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_NO_CACHE=1 \
-    FAKETIME_TIMESTAMP_FILE="$WORK/$1.clock" start_app "/c$2"
-  pid_of[$1]=$APP_PID
-  err_of[$1]=$APP_ERR
+    FAKETIME_TIMESTAMP_FILE="$WORK/$1.clock" "${alone[@]}" "$MIVONEL" "/c$2" 2>"${err_of[$1]}" &
+  pid_of[$1]=$!
+  pids+=("$!")
 }
 
 # A message window of process $1, if one is shown.
@@ -53,13 +59,16 @@ window_of() { xdotool search --all --onlyvisible --pid "$1" --name '^Information
 printf '[Message1]\nText=a minute\nType=2\nDelay=TRUE\nTime=1\nButtons=OK\n' >"$WORK/minute.cfg"
 # Each program's minute ends between its start and a minute after it was seen waiting.
 declare -A started waiting
-for name in back forward named; do
+for name in back forward named stopped; do
   started[$name]=$(date +%s%N)
-  start_faked "$name" "$WORK/minute.cfg"
+  start_faked "$name" "$WORK/minute.cfg" "$([ "$name" != stopped ] || echo alone)"
   wait_waiting "${pid_of[$name]}" || fail "$name: the program never began its wait"
   waiting[$name]=$(date +%s%N)
 done
 
+# A stand-in for a suspend: stopped until its minute is over, it shows the message when it runs
+# again.
+kill -s STOP "${pid_of[stopped]}"
 echo "-2h" >"$WORK/back.clock"
 echo "+2h" >"$WORK/forward.clock"
 echo "-2h" >"$WORK/named.clock"
@@ -114,5 +123,19 @@ for name in back forward; do
   APP_PID=${pid_of[$name]}
   expect_exit 0 "$name: ends after the message" message_key_to "${window_id[$name]}" Return
 done
+
+while [ "$(date +%s%N)" -lt $((waiting[stopped] + 60500000000)) ]; do sleep 0.1; done
+[ -z "$(window_of "${pid_of[stopped]}")" ] || fail "stopped: a message while stopped"
+kill -s CONT "${pid_of[stopped]}" || fail "stopped: gone: $(cat "${err_of[stopped]}")"
+continued=$(date +%s%N)
+APP_PID=${pid_of[stopped]}
+if id=$(wait_window Information 5) && [ "$(window_of "$APP_PID")" = "$id" ]; then
+  since=$((($(date +%s%N) - continued) / 1000000))
+  [ "$since" -le 2000 ] && pass "stopped: the message came $since ms after it ran again" ||
+    fail "stopped: the message came $since ms after it ran again"
+  expect_exit 0 "stopped: ends after the message" message_key_to "$id" Return
+else
+  fail "stopped: no message after it ran again"
+fi
 
 finish
