@@ -310,10 +310,10 @@ def other_measures():
         target = next_target(WAIT_SECONDS)
         remaining = target - time.time()
         cpu = (1.0, WAIT_SECONDS - 0.3)
-        if entry == "mivonel":
+        if entry not in ("busy", "sleep"):
             delayed = os.path.join(WORK, "delayed.cfg")
             write_config(delayed, hhmmss(target))
-            fields = watch([MIVONEL, "/c" + delayed], DIALOG_TITLE, cpu=cpu, env=env)
+            fields = watch([entry, "/c" + delayed], DIALOG_TITLE, cpu=cpu, env=env)
             rss = int(fields["maxrss_kb"]) / 1024.0
         elif entry == "busy":
             fields = watch([BUSYWAIT, str(target)], none=True, cpu=cpu, env=env)
@@ -325,20 +325,21 @@ def other_measures():
         late = float(fields["map_epoch_ms"]) - target * 1000.0
         return float(fields["cpu_rate"]), late, rss
 
-    waits = [("mivonel /c, Time of day", "mivonel"), ("busy-polling wait", "busy"),
-             ("sleep; zenity --info", "sleep")]
+    builds = [("mivonel /c, Time of day", MIVONEL)]
+    builds += [("mivonel /c, Time of day (%s)" % variant, binary) for variant, binary in VARIANTS]
+    waits = builds + [("busy-polling wait", "busy"), ("sleep; zenity --info", "sleep")]
     log("the wait (%d s), %d repetitions" % (WAIT_SECONDS, WAIT_REPEAT))
     waited = interleaved(waits, WAIT_REPEAT, run_wait)
 
-    def run_late(_):
+    def run_late(binary):
         target = next_target(LATE_AHEAD)
         delayed = os.path.join(WORK, "late.cfg")
         write_config(delayed, hhmmss(target))
-        fields = watch([MIVONEL, "/c" + delayed], DIALOG_TITLE, env=env)
+        fields = watch([binary, "/c" + delayed], DIALOG_TITLE, env=env)
         return float(fields["map_epoch_ms"]) - target * 1000.0
 
     log("lateness (%d s ahead), %d runs" % (LATE_AHEAD, LATE_REPEAT))
-    late = interleaved([("mivonel /c, Time of day", None)], LATE_REPEAT, run_late)
+    late = interleaved(builds, LATE_REPEAT, run_late)
 
     rows = []
 
@@ -359,8 +360,8 @@ def other_measures():
     for name, _ in waits:
         row("ms late after the %d s wait" % WAIT_SECONDS, name, [s[1] for s in waited[name]],
             "%.1f")
-    row("lateness, ms (%d runs)" % LATE_REPEAT, "mivonel /c, Time of day",
-        late["mivonel /c, Time of day"], "%.1f")
+    for name, _ in builds:
+        row("lateness, ms (%d runs)" % LATE_REPEAT, name, late[name], "%.1f")
     table(["measure", "program", "median", "p95", "min", "max", "peak RSS MiB"], rows)
 
 

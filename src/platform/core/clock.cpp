@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
