@@ -47,7 +47,9 @@ start_faked() {
   [ "${3:-}" != alone ] || alone=(setsid)
   echo "+0" >"$WORK/$1.clock"
   err_of[$1]="$WORK/stderr.$1"
-  LD_PRELOAD=$faketime_lib FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_NO_CACHE=1 \
+  # An AddressSanitizer build (tests/sanitize.sh) refuses a library loaded ahead of its runtime.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    LD_PRELOAD=$faketime_lib FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_NO_CACHE=1 \
     FAKETIME_TIMESTAMP_FILE="$WORK/$1.clock" "${alone[@]}" "$MIVONEL" "/c$2" 2>"${err_of[$1]}" &
   pid_of[$1]=$!
   pids+=("$!")
