@@ -38,6 +38,13 @@ BARE_MAINWINDOW = os.path.join(BUILD, "bench", "bare_mainwindow")
 BUSYWAIT = os.path.join(BUILD, "bench", "busywait")
 
 REPEAT = int(os.environ.get("REPEAT", "30"))
+# One locale for every program measured: several read locale data at start (xmessage its compose
+# table under a UTF-8 locale, six times its start-up), so a locale left to the caller would pass
+# for a change in a program.
+LOCALE = os.environ.get("BENCH_LOCALE", "C")
+WAKE_REPEAT = int(os.environ.get("WAKE_REPEAT", "3"))
+WAKE_SECONDS = int(os.environ.get("WAKE_SECONDS", "30"))
+ONLY_WAKE = os.environ.get("ONLY_WAKE", "") == "1"
 WAIT_REPEAT = int(os.environ.get("WAIT_REPEAT", "3"))
 WAIT_SECONDS = int(os.environ.get("WAIT_SECONDS", "5"))
 LATE_REPEAT = int(os.environ.get("LATE_REPEAT", "10"))
@@ -52,6 +59,7 @@ EDITOR_TITLE = "Mivonel v1.03"
 DIALOG_TITLE = "Information"
 BOX = "bare QMessageBox"
 FLOOR = "floor: empty QWidget after a 10 ms tick"
+FLOOR_NOW = "floor without the tick: empty QWidget at once"
 BARE_MAIN = "bare QMainWindow, the editor's widgets"
 COMMAND_LINE = "mivonel /c"
 EDITOR = "mivonel (editor)"
@@ -76,7 +84,9 @@ def write_config(path, delay_time=None):
 
 def desktop_env(display, bus):
     env = {k: v for k, v in os.environ.items()
-           if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY")}
+           if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY", "LANG",
+                        "LANGUAGE") and not k.startswith("LC_")}
+    env["LC_ALL"] = LOCALE
     env["DISPLAY"] = display
     # An address that leads nowhere: with none at all, GLib would start a bus of its own.
     env["DBUS_SESSION_BUS_ADDRESS"] = (os.environ["DBUS_SESSION_BUS_ADDRESS"] if bus else
@@ -192,6 +202,7 @@ def launch_measures(config):
     contenders += [
         (BOX, dict(cmd=[MINIMAL_QT, TEXT])),
         (FLOOR, dict(cmd=[FLOOR_QT])),
+        (FLOOR_NOW, dict(cmd=[FLOOR_QT, "--at-once"])),
         (BARE_MAIN, dict(cmd=[BARE_MAINWINDOW])),
         ("zenity --info", dict(cmd=["zenity", "--info", "--text", TEXT])),
         ("yad --text", dict(cmd=["yad", "--text", TEXT])),
@@ -251,12 +262,16 @@ def print_launch(names, samples):
 
     targets = [(COMMAND_LINE, FLOOR, "≤ 1.05×"), (COMMAND_LINE, BOX, "≤ 0.82× with the bus"),
                (EDITOR, BARE_MAIN, "≤ 0.90×")]
+    # The floors themselves: what a Qt program without the tick takes beside one with it, so
+    # that a machine whose start-up is faster or slower shows as such.
+    floors = [(FLOOR_NOW, FLOOR, ""), (COMMAND_LINE, FLOOR_NOW, "")]
     if VARIANTS:
         suffixes = [" (%s)" % variant for variant, _ in VARIANTS] + [""]
         targets = [(name + suffix, base, "" if suffix else goal)
                    for name, base, goal in targets for suffix in suffixes]
         targets += [(name, "%s (%s)" % (name, variant), "")
                     for variant, _ in VARIANTS for name in (COMMAND_LINE, EDITOR)]
+    targets = floors + targets
     rows = []
     for desktop, _ in DESKTOPS:
         for name, base, goal in targets:
@@ -295,10 +310,10 @@ def other_measures():
         target = next_target(WAIT_SECONDS)
         remaining = target - time.time()
         cpu = (1.0, WAIT_SECONDS - 0.3)
-        if entry == "mivonel":
+        if entry not in ("busy", "sleep"):
             delayed = os.path.join(WORK, "delayed.cfg")
             write_config(delayed, hhmmss(target))
-            fields = watch([MIVONEL, "/c" + delayed], DIALOG_TITLE, cpu=cpu, env=env)
+            fields = watch([entry, "/c" + delayed], DIALOG_TITLE, cpu=cpu, env=env)
             rss = int(fields["maxrss_kb"]) / 1024.0
         elif entry == "busy":
             fields = watch([BUSYWAIT, str(target)], none=True, cpu=cpu, env=env)
@@ -310,20 +325,21 @@ def other_measures():
         late = float(fields["map_epoch_ms"]) - target * 1000.0
         return float(fields["cpu_rate"]), late, rss
 
-    waits = [("mivonel /c, Time of day", "mivonel"), ("busy-polling wait", "busy"),
-             ("sleep; zenity --info", "sleep")]
+    builds = [("mivonel /c, Time of day", MIVONEL)]
+    builds += [("mivonel /c, Time of day (%s)" % variant, binary) for variant, binary in VARIANTS]
+    waits = builds + [("busy-polling wait", "busy"), ("sleep; zenity --info", "sleep")]
     log("the wait (%d s), %d repetitions" % (WAIT_SECONDS, WAIT_REPEAT))
     waited = interleaved(waits, WAIT_REPEAT, run_wait)
 
-    def run_late(_):
+    def run_late(binary):
         target = next_target(LATE_AHEAD)
         delayed = os.path.join(WORK, "late.cfg")
         write_config(delayed, hhmmss(target))
-        fields = watch([MIVONEL, "/c" + delayed], DIALOG_TITLE, env=env)
+        fields = watch([binary, "/c" + delayed], DIALOG_TITLE, env=env)
         return float(fields["map_epoch_ms"]) - target * 1000.0
 
     log("lateness (%d s ahead), %d runs" % (LATE_AHEAD, LATE_REPEAT))
-    late = interleaved([("mivonel /c, Time of day", None)], LATE_REPEAT, run_late)
+    late = interleaved(builds, LATE_REPEAT, run_late)
 
     rows = []
 
@@ -344,9 +360,88 @@ def other_measures():
     for name, _ in waits:
         row("ms late after the %d s wait" % WAIT_SECONDS, name, [s[1] for s in waited[name]],
             "%.1f")
-    row("lateness, ms (%d runs)" % LATE_REPEAT, "mivonel /c, Time of day",
-        late["mivonel /c, Time of day"], "%.1f")
+    for name, _ in builds:
+        row("lateness, ms (%d runs)" % LATE_REPEAT, name, late[name], "%.1f")
     table(["measure", "program", "median", "p95", "min", "max", "peak RSS MiB"], rows)
+
+
+def thread_counters(pid):
+    """Wake-ups (voluntary context switches: each a sleep that ended) and CPU ns, summed over the
+    process's threads."""
+    wakes = 0
+    cpu_ns = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        wakes += int(line.split()[1])
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                cpu_ns += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return wakes, cpu_ns
+
+
+def catches_sigterm(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("SigCgt:"):
+                return int(line.split()[1], 16) & (1 << 14) != 0
+    return False
+
+
+def wake_measures():
+    """Every contender waits at once on each desktop, WAKE_SECONDS per repetition: the program for
+    a 60-minute delay (and every other build named), sleep 3600, and an idle Qt program."""
+    minutes = os.path.join(WORK, "sixty.cfg")
+    write_config(minutes, "60")
+    contenders = [("mivonel /c, 60 minutes", [MIVONEL, "/c" + minutes], True)]
+    contenders += [("mivonel /c, 60 minutes (%s)" % variant, [binary, "/c" + minutes], True)
+                   for variant, binary in VARIANTS]
+    contenders += [("sleep 3600", ["sleep", "3600"], False),
+                   ("idle Qt program: empty QWidget shown", [FLOOR_QT, "--at-once"], False)]
+    samples = {(desktop, name): [] for desktop, _ in DESKTOPS for name, _, _ in contenders}
+    log("wake-ups while waiting, %d repetitions of %d s" % (WAKE_REPEAT, WAKE_SECONDS))
+    for rep in range(WAKE_REPEAT):
+        running = []
+        try:
+            for desktop, env in DESKTOPS:
+                for name, command, waits in contenders:
+                    if CPUS:
+                        command = ["taskset", "-c", CPUS] + command
+                    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+                    running.append(((desktop, name), process, waits))
+            deadline = time.time() + 20
+            while any(waits and not catches_sigterm(p.pid) for _, p, waits in running):
+                if time.time() > deadline:
+                    raise RuntimeError("a program did not begin its wait")
+                time.sleep(0.05)
+            # Start-up's own threads and first events are over.
+            time.sleep(2)
+            before = {key: thread_counters(p.pid) for key, p, _ in running}
+            start = time.monotonic()
+            time.sleep(WAKE_SECONDS)
+            elapsed = time.monotonic() - start
+            for key, p, _ in running:
+                wakes, cpu_ns = thread_counters(p.pid)
+                samples[key].append(((wakes - before[key][0]) * 60.0 / elapsed,
+                                     (cpu_ns - before[key][1]) / 1e9 / elapsed))
+        finally:
+            for _, p, _ in running:
+                p.kill()
+                p.wait()
+        log("  repetition %d/%d" % (rep + 1, WAKE_REPEAT))
+    rows = []
+    for desktop, _ in DESKTOPS:
+        for name, _, _ in contenders:
+            wakes = [w for w, _ in samples[(desktop, name)]]
+            cpu = [c for _, c in samples[(desktop, name)]]
+            rows.append([desktop, name, "%.1f (%.1f–%.1f)" % (median(wakes), min(wakes), max(wakes)),
+                         "%.6f (%.6f–%.6f)" % (median(cpu), min(cpu), max(cpu))])
+    table(["desktop", "program", "wake-ups per minute: median (min–max)",
+           "CPU s per wall s: median (min–max)"], rows)
 
 
 def main():
@@ -360,16 +455,20 @@ def main():
     write_config(config)
     load_before = load_average()
     try:
-        names, samples = launch_measures(config)
+        if not ONLY_WAKE:
+            names, samples = launch_measures(config)
         load_after = load_average()
         print("Mivonel start-up, %s, %s, %d cores, load average %s before and %s after, "
-              "%d repetitions, %s" %
+              "%d repetitions, %s, every program under LC_ALL=%s" %
               (datetime.date.today().isoformat(), platform.machine(), os.cpu_count(),
                load_before, load_after, REPEAT,
-               "pinned to CPUs %s" % CPUS if CPUS else "not pinned"))
+               "pinned to CPUs %s" % CPUS if CPUS else "not pinned", LOCALE))
         print()
-        print_launch(names, samples)
+        if not ONLY_WAKE:
+            print_launch(names, samples)
         if not ONLY_LAUNCH:
+            wake_measures()
+        if not ONLY_LAUNCH and not ONLY_WAKE:
             other_measures()
     finally:
         launcher.terminate()

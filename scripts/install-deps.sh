@@ -18,7 +18,7 @@ if [ "${1:-}" = "--test" ]; then
              python3-pyatspi clang libclang-rt-dev desktop-file-utils groff-base
              mandoc man-db appstream locales qt6-translations-l10n
              weston qt6-wayland fonts-dejavu-core python3 acl kwin-wayland sway kwin-x11 xterm
-             orca speech-dispatcher util-linux mutter wtype)
+             orca speech-dispatcher util-linux mutter wtype libfaketime)
 fi
 if [ "${1:-}" = "--check" ]; then
   # .ci/run's checks of the sources: the formatter and the linter the repository's settings are for.

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <optional>
 
 using namespace delivery;
 using namespace std::chrono_literals;
@@ -24,8 +26,9 @@ double timeOfDay(int h, int m, int s = 0, int ms = 0)
     return (((h * 60 + m) * 60 + s) * 1000 + ms) / MsPerDay;
 }
 
-// Sets the test clock to target + steps[i] on each tick while a wait runs; after the last step it
-// jumps a day past the target so that a wait that misses a step still ends.
+// Sets the wall clock to target + steps[i] on each tick while a wait runs (a clock set by hand, the
+// boot-time clock left alone); after the last step it jumps a day past the target so that a wait
+// that misses a step still ends.
 class ClockScript : public QObject
 {
 public:
@@ -34,8 +37,8 @@ public:
     {
         m_ticker.setInterval(2);
         connect(&m_ticker, &QTimer::timeout, this, [this] {
-            m_clock.set(m_target.addMSecs(m_taken < m_steps.size() ? m_steps.at(m_taken)
-                                                                   : qint64{86400000}));
+            m_clock.step(m_target.addMSecs(m_taken < m_steps.size() ? m_steps.at(m_taken)
+                                                                    : qint64{86400000}));
             ++m_taken;
         });
         m_ticker.start();
@@ -65,8 +68,8 @@ struct ZoneStep
     QString utc;
 };
 
-// Applies one step on each tick while a wait runs; after the last it jumps the clock a day past
-// the last step, so that a wait that misses its moment still ends.
+// Applies one step on each tick while a wait runs (the zone file replaced, then time passed up to
+// the moment); after the last it lets a day pass, so that a wait that misses its moment still ends.
 class ZoneScript : public QObject
 {
 public:
@@ -76,6 +79,7 @@ public:
         connect(&m_ticker, &QTimer::timeout, this, [this] {
             if (m_taken < m_steps.size()) {
                 useZone(m_steps.at(m_taken).zone);
+                m_clock.zoneChanged();
                 m_clock.set(moment(m_steps.at(m_taken).utc));
             } else {
                 m_clock.set(moment(m_steps.constLast().utc).addDays(1));
@@ -102,27 +106,77 @@ definition::EditorState delayedBy(double timeOfDayOrZero, int minutes)
     return state;
 }
 
-// Counts how often it is read, so that a test can tell one pass of a wait from the next.
-class CountingClock final : public platform::Clock
+// One change of the world a wait may meet: time passing, the wall clock set, a suspend, the zone
+// changed.
+struct ClockChange
+{
+    enum Kind { Pass, Step, Suspend, Zone };
+    Kind kind;
+    qint64 ms = 0;     // Pass, Step (by how much), Suspend (for how long)
+    QByteArray zone{}; // Zone
+};
+
+ClockChange passing(qint64 ms)
+{
+    return {ClockChange::Pass, ms};
+}
+ClockChange stepped(qint64 ms)
+{
+    return {ClockChange::Step, ms};
+}
+ClockChange suspended(qint64 ms)
+{
+    return {ClockChange::Suspend, ms};
+}
+ClockChange movedTo(const char* zone)
+{
+    return {ClockChange::Zone, 0, zone};
+}
+
+// Applies one change on each tick while a wait runs; after the last it lets a day pass, so that a
+// wait that misses its moment still ends.
+class ChangeScript : public QObject
 {
 public:
-    explicit CountingClock(const QDateTime& start) : m_now(start) {}
-    QDateTime now() const override
+    ChangeScript(TestClock& clock, const QList<ClockChange>& changes)
+        : m_clock(clock), m_changes(changes)
     {
-        ++m_reads;
-        return m_now;
+        m_ticker.setInterval(2);
+        connect(&m_ticker, &QTimer::timeout, this, [this] {
+            const ClockChange change =
+                m_taken < m_changes.size() ? m_changes.at(m_taken) : passing(86'400'000);
+            switch (change.kind) {
+            case ClockChange::Pass:
+                m_clock.advance(change.ms);
+                break;
+            case ClockChange::Step:
+                m_clock.step(m_clock.now().addMSecs(change.ms));
+                break;
+            case ClockChange::Suspend:
+                m_clock.suspend(change.ms);
+                break;
+            case ClockChange::Zone:
+                useZone(change.zone);
+                m_clock.zoneChanged();
+                break;
+            }
+            ++m_taken;
+        });
+        m_ticker.start();
     }
-    void set(const QDateTime& moment) { m_now = moment; }
-    int reads() const { return m_reads; }
+    int taken() const { return m_taken; }
 
 private:
-    QDateTime m_now;
-    mutable int m_reads = 0;
+    TestClock& m_clock;
+    QList<ClockChange> m_changes;
+    QTimer m_ticker;
+    int m_taken = 0;
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(ZoneStep)
+Q_DECLARE_METATYPE(ClockChange)
 
 class tst_DelayWait : public QObject
 {
@@ -155,11 +209,14 @@ private Q_SLOTS:
         QFETCH(QString, start);
         QFETCH(int, minutes);
         QFETCH(QString, expected);
-        const QDateTime from = moment(start);
-        const QDateTime target = delivery::minutesTarget(from, minutes);
+        const platform::ClockReading from{moment(start), std::chrono::hours(5)};
+        const DueTime due = delivery::minutesTarget(from, minutes);
+        QVERIFY(due.isDuration());
+        QCOMPARE(due.remaining(from), std::chrono::nanoseconds(std::chrono::minutes(minutes)));
+        const QDateTime target = due.moment(from);
         QCOMPARE(target.timeSpec(), Qt::UTC);
         QCOMPARE(localWall(target), expected);
-        QCOMPARE(from.msecsTo(target), qint64{60000} * minutes);
+        QCOMPARE(from.wall.msecsTo(target), qint64{60000} * minutes);
     }
 
     void timeOfDayTarget_data()
@@ -213,11 +270,13 @@ private Q_SLOTS:
         QFETCH(double, timeOfDay);
         QFETCH(QString, expected);
         QFETCH(bool, dueAtOnce);
-        const QDateTime from = moment(start);
-        const QDateTime target = delivery::timeOfDayTarget(from, timeOfDay).moment();
+        const platform::ClockReading from{moment(start), std::chrono::hours(1)};
+        const DueTime due = delivery::timeOfDayTarget(from.wall, timeOfDay);
+        QVERIFY(!due.isDuration());
+        const QDateTime target = due.moment(from);
         QCOMPARE(target.timeSpec(), Qt::UTC);
         QCOMPARE(localWall(target), expected);
-        QCOMPARE(nextWake(from, target) <= 0ms, dueAtOnce);
+        QCOMPARE(due.remaining(from) <= std::chrono::nanoseconds::zero(), dueAtOnce);
     }
 
     // The wait begins in Berlin; the zone is then changed. A time of day is the one the new zone's
@@ -259,77 +318,80 @@ private Q_SLOTS:
         QFETCH(int, minutes);
         QFETCH(QByteArray, zone);
         QFETCH(QString, expected);
-        const DueTime due = delayTarget(delayedBy(timeOfDay, minutes), moment(start));
-        const QDateTime inBerlin = due.moment();
+        // Held in UTC: a local time would be read again in the new zone, another moment.
+        const platform::ClockReading from{moment(start).toUTC(), std::chrono::hours(1)};
+        const DueTime due = delayTarget(delayedBy(timeOfDay, minutes), from);
+        const QDateTime inBerlin = due.moment(from);
         useZone(zone);
-        const QDateTime target = due.moment();
+        const QDateTime target = due.moment(from);
         QCOMPARE(target.timeSpec(), Qt::UTC);
         QCOMPARE(target.toString(Qt::ISODateWithMs), expected);
         QCOMPARE(target == inBerlin, minutes > 0);
     }
 
-    void nextWakeFromMoments_data()
+    // The wait begins at 09:00:00 in Berlin (07:00:00Z) for one minute or for 09:01:00; then the
+    // clocks are read again after a change. What is left and the moment it names follow: a minutes
+    // delay counts the boot-time clock alone, a time of day the wall clock in the zone in force.
+    void dueAfterTheClocksMove_data()
     {
-        QTest::addColumn<QString>("now");
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("due");
-        QTest::addColumn<qint64>("expected");
-        QTest::newRow("a day ahead: wake after a second")
-            << "2026-05-12T09:00:00"
-            << "2026-05-13T09:00:00" << false << qint64{1000};
-        QTest::newRow("just over a second") << "2026-05-12T09:00:00.000"
-                                            << "2026-05-12T09:00:01.001" << false << qint64{1000};
-        QTest::newRow("under a second: the rest")
-            << "2026-05-12T09:00:00.750"
-            << "2026-05-12T09:00:01.000" << false << qint64{250};
-        QTest::newRow("one millisecond") << "2026-05-12T09:00:00.999"
-                                         << "2026-05-12T09:00:01.000" << false << qint64{1};
-        QTest::newRow("exactly due") << "2026-05-12T09:00:01.000"
-                                     << "2026-05-12T09:00:01.000" << true << qint64{0};
-        QTest::newRow("past") << "2026-05-12T09:05:00"
-                              << "2026-05-12T09:00:00" << true << qint64{0};
-        QTest::newRow("local now, target beyond the spring-forward hour")
-            << "2026-03-29T01:59:59.500"
-            << "2026-03-29T01:00:00.000Z" << false << qint64{500};
+        QTest::addColumn<bool>("minutes");
+        QTest::addColumn<qint64>("wallMs"); // the wall clock's change since the start
+        QTest::addColumn<qint64>("bootMs"); // the boot-time clock's
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("remainingMs");
+        QTest::addColumn<QString>("named");
+        const QByteArray berlin("Europe/Berlin");
+        const qint64 twoHours = 7'200'000;
+        QTest::newRow("minutes, 10 s on") << true << qint64{10'000} << qint64{10'000} << berlin
+                                          << qint64{50'000} << "2026-05-12T07:01:00.000Z";
+        QTest::newRow("minutes, the clock set back 2 h: still 50 s, named 2 h earlier")
+            << true << 10'000 - twoHours << qint64{10'000} << berlin << qint64{50'000}
+            << "2026-05-12T05:01:00.000Z";
+        QTest::newRow("minutes, the clock set forward 2 h: still 50 s, named 2 h later")
+            << true << 10'000 + twoHours << qint64{10'000} << berlin << qint64{50'000}
+            << "2026-05-12T09:01:00.000Z";
+        QTest::newRow("minutes, a suspend of 90 s: due")
+            << true << qint64{90'000} << qint64{90'000} << berlin << qint64{-30'000}
+            << "2026-05-12T07:01:00.000Z";
+        QTest::newRow("minutes, moved to Tokyo: unchanged")
+            << true << qint64{10'000} << qint64{10'000} << QByteArray("Asia/Tokyo")
+            << qint64{50'000} << "2026-05-12T07:01:00.000Z";
+        QTest::newRow("time of day, 10 s on") << false << qint64{10'000} << qint64{10'000} << berlin
+                                              << qint64{50'000} << "2026-05-12T07:01:00.000Z";
+        QTest::newRow("time of day, the clock set back 2 h: 2 h more")
+            << false << 10'000 - twoHours << qint64{10'000} << berlin << twoHours + 50'000
+            << "2026-05-12T07:01:00.000Z";
+        QTest::newRow("time of day, the clock set forward 2 h: due")
+            << false << 10'000 + twoHours << qint64{10'000} << berlin << 50'000 - twoHours
+            << "2026-05-12T07:01:00.000Z";
+        QTest::newRow("time of day, a suspend of 90 s: due")
+            << false << qint64{90'000} << qint64{90'000} << berlin << qint64{-30'000}
+            << "2026-05-12T07:01:00.000Z";
+        QTest::newRow("time of day, the boot-time clock alone changes nothing")
+            << false << qint64{10'000} << qint64{3'600'000} << berlin << qint64{50'000}
+            << "2026-05-12T07:01:00.000Z";
+        QTest::newRow("time of day, moved to New York: 09:01 there")
+            << false << qint64{10'000} << qint64{10'000} << QByteArray("America/New_York")
+            << qint64{21'650'000} << "2026-05-12T13:01:00.000Z";
     }
-    void nextWakeFromMoments()
+    void dueAfterTheClocksMove()
     {
-        QFETCH(QString, now);
-        QFETCH(QString, target);
-        QFETCH(bool, due);
-        QFETCH(qint64, expected);
-        const std::chrono::milliseconds wake = nextWake(moment(now), moment(target));
-        if (due)
-            QVERIFY2(wake <= 0ms, qPrintable(QString::number(wake.count())));
-        else
-            QCOMPARE(wake.count(), expected);
-    }
-
-    void nextWakeRoundsUp_data()
-    {
-        QTest::addColumn<qint64>("remainingNs");
-        QTest::addColumn<bool>("due");
-        QTest::addColumn<qint64>("expected");
-        QTest::newRow("under a millisecond sleeps one") << qint64{400'000} << false << qint64{1};
-        QTest::newRow("a nanosecond sleeps one") << qint64{1} << false << qint64{1};
-        QTest::newRow("just over a millisecond sleeps two")
-            << qint64{1'000'001} << false << qint64{2};
-        QTest::newRow("a whole millisecond") << qint64{1'000'000} << false << qint64{1};
-        QTest::newRow("just under a second") << qint64{999'999'999} << false << qint64{1000};
-        QTest::newRow("an hour is capped") << qint64{3'600'000'000'000} << false << qint64{1000};
-        QTest::newRow("zero is due") << qint64{0} << true << qint64{0};
-        QTest::newRow("just past is due") << qint64{-400'000} << true << qint64{0};
-    }
-    void nextWakeRoundsUp()
-    {
-        QFETCH(qint64, remainingNs);
-        QFETCH(bool, due);
-        QFETCH(qint64, expected);
-        const std::chrono::milliseconds wake = nextWake(std::chrono::nanoseconds(remainingNs));
-        if (due)
-            QVERIFY2(wake <= 0ms, qPrintable(QString::number(wake.count())));
-        else
-            QCOMPARE(wake.count(), expected);
+        QFETCH(bool, minutes);
+        QFETCH(qint64, wallMs);
+        QFETCH(qint64, bootMs);
+        QFETCH(QByteArray, zone);
+        QFETCH(qint64, remainingMs);
+        QFETCH(QString, named);
+        const platform::ClockReading start{moment("2026-05-12T09:00:00.000").toUTC(),
+                                           std::chrono::hours(3)};
+        const DueTime due = delayTarget(delayedBy(timeOfDay(9, 1), minutes ? 1 : 0), start);
+        useZone(zone);
+        const platform::ClockReading later{start.wall.addMSecs(wallMs),
+                                           start.sinceBoot + std::chrono::milliseconds(bootMs)};
+        QCOMPARE(
+            std::chrono::duration_cast<std::chrono::milliseconds>(due.remaining(later)).count(),
+            remainingMs);
+        QCOMPARE(due.moment(later).toString(Qt::ISODateWithMs), named);
     }
 
     // Each step sets the clock to target + offset; the wait must end on the first step at or past
@@ -400,7 +462,7 @@ private Q_SLOTS:
         QFETCH(int, endsAfterStep);
         TestClock clock(moment("2026-05-12T09:00:00.000"));
         ScopedClock scoped(clock);
-        const DueTime due = delayTarget(delayedBy(timeOfDay, minutes), clock.now());
+        const DueTime due = delayTarget(delayedBy(timeOfDay, minutes), clock.read());
         ZoneScript script(clock, steps);
         waitUntil(due);
         QCOMPARE(script.taken(), endsAfterStep);
@@ -463,18 +525,19 @@ private Q_SLOTS:
         QFETCH(bool, viaExit);
         const QDateTime start = moment("2026-05-12T12:00:00.000");
         const QDateTime target = start.addSecs(600);
-        CountingClock clock(start);
+        TestClock clock(start);
         ScopedClock scoped(clock);
         QObject context;
         QDateTime returnedAt;
-        int readsAtRequest = -1;
+        int armsAtRequest = -1;
         bool readAgainAfterRequest = false;
-        // The clock reaches the target only once the wait has read it again after the request:
-        // the request and the clock's move then never fall in one pass of the wait.
+        // The clock reaches the target only once the wait has read it again after the request (a
+        // zone change wakes it): the request and the clock's move then never fall in one pass of
+        // the wait.
         QTimer move;
         move.setInterval(1);
         connect(&move, &QTimer::timeout, &context, [&] {
-            if (clock.reads() <= readsAtRequest)
+            if (clock.arms() <= armsAtRequest)
                 return;
             readAgainAfterRequest = true;
             clock.set(target);
@@ -490,12 +553,123 @@ private Q_SLOTS:
                 QCoreApplication::exit(3);
             else
                 QCoreApplication::quit();
-            readsAtRequest = clock.reads();
+            armsAtRequest = clock.arms();
+            clock.zoneChanged();
             move.start();
         });
         QCoreApplication::exec();
         QVERIFY(readAgainAfterRequest);
         QCOMPARE(returnedAt, target);
+    }
+
+    // A minutes delay or a time of day meets changes one tick at a time; the wait must end on the
+    // first change after which it is due, and on no earlier one. Starts at 09:00:00 in Berlin, for
+    // one minute or for 09:01:00.
+    void waitFollowsTheClocks_data()
+    {
+        QTest::addColumn<bool>("minutes");
+        QTest::addColumn<QList<ClockChange>>("changes");
+        QTest::addColumn<int>("endsAfter");
+        using Changes = QList<ClockChange>;
+        const qint64 twoHours = 7'200'000;
+        for (const bool minutes : {true, false}) {
+            const char* kind = minutes ? "minutes" : "time of day";
+            QTest::addRow("%s: time passes", kind)
+                << minutes << Changes{passing(59'999), passing(1)} << 2;
+            QTest::addRow("%s: a suspend inside it", kind)
+                << minutes << Changes{suspended(30'000), passing(29'999), passing(1)} << 3;
+            QTest::addRow("%s: a suspend past it, due on the resume", kind)
+                << minutes << Changes{passing(10'000), suspended(90'000)} << 2;
+        }
+        QTest::newRow("minutes: set back 2 h, still a minute")
+            << true << Changes{stepped(-twoHours), passing(59'999), passing(1)} << 3;
+        QTest::newRow("minutes: set forward 2 h, still a minute")
+            << true << Changes{stepped(twoHours), passing(59'999), passing(1)} << 3;
+        QTest::newRow("minutes: set back and forward")
+            << true
+            << Changes{stepped(-twoHours), passing(30'000), stepped(twoHours), passing(29'999),
+                       passing(1)}
+            << 5;
+        QTest::newRow("minutes: moved to Tokyo, still a minute")
+            << true << Changes{movedTo("Asia/Tokyo"), passing(59'999), passing(1)} << 3;
+        QTest::newRow("time of day: set back 2 h, 2 h more")
+            << false
+            << Changes{stepped(-twoHours), passing(60'000), passing(twoHours - 1), passing(1)} << 4;
+        QTest::newRow("time of day: set forward past it, due at once")
+            << false << Changes{stepped(twoHours)} << 1;
+        QTest::newRow("time of day: moved to Tokyo, long past there")
+            << false << Changes{passing(1000), movedTo("Asia/Tokyo")} << 2;
+    }
+    void waitFollowsTheClocks()
+    {
+        QFETCH(bool, minutes);
+        QFETCH(QList<ClockChange>, changes);
+        QFETCH(int, endsAfter);
+        TestClock clock(moment("2026-05-12T09:00:00.000"));
+        ScopedClock scoped(clock);
+        const DueTime due = delayTarget(delayedBy(timeOfDay(9, 1), minutes ? 1 : 0), clock.read());
+        ChangeScript script(clock, changes);
+        waitUntil(due);
+        QCOMPARE(script.taken(), endsAfter);
+    }
+
+    // The system's watch, on the real clocks: it wakes for what it was armed for, never before.
+    void systemWatchWakes_data()
+    {
+        QTest::addColumn<bool>("wall");
+        QTest::addColumn<qint64>("aheadMs");
+        QTest::newRow("a duration on the boot-time clock") << false << qint64{30};
+        QTest::newRow("a moment of the wall clock") << true << qint64{30};
+        QTest::newRow("a moment of the wall clock already past") << true << qint64{-1000};
+    }
+    void systemWatchWakes()
+    {
+        QFETCH(bool, wall);
+        QFETCH(qint64, aheadMs);
+        const platform::SystemClock clock;
+        int wakes = 0;
+        std::optional<platform::ClockReading> wokenAt;
+        const std::unique_ptr<platform::ClockWatch> watch = clock.watch([&] {
+            ++wakes;
+            wokenAt = clock.read();
+        });
+        const platform::ClockReading armedAt = clock.read();
+        const QDateTime due = armedAt.wall.addMSecs(aheadMs);
+        if (wall)
+            watch->arm(due, std::nullopt);
+        else
+            watch->arm(std::nullopt, std::chrono::milliseconds(aheadMs));
+        QTRY_VERIFY(wokenAt.has_value());
+        if (wall)
+            QVERIFY2(wokenAt->wall >= due, qPrintable(wokenAt->wall.toString(Qt::ISODateWithMs)));
+        else
+            QVERIFY(wokenAt->sinceBoot - armedAt.sinceBoot >= std::chrono::milliseconds(aheadMs));
+        // Once: a fired timer is read, not left to wake the loop again.
+        QTest::qWait(50);
+        QCOMPARE(wakes, 1);
+    }
+
+    void zoneFileFor_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("TZ not set: the system's zone link")
+            << false << QByteArray() << QByteArray("/etc/localtime");
+        QTest::newRow("TZ names a zone: it stays in force")
+            << true << QByteArray("Asia/Tokyo") << QByteArray();
+        QTest::newRow("TZ a rule")
+            << true << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << QByteArray();
+        QTest::newRow("TZ empty: UTC") << true << QByteArray("") << QByteArray();
+        QTest::newRow("TZ names the system's file: read once")
+            << true << QByteArray(":/etc/localtime") << QByteArray();
+    }
+    void zoneFileFor()
+    {
+        QFETCH(bool, set);
+        QFETCH(QByteArray, tz);
+        QFETCH(QByteArray, file);
+        QCOMPARE(platform::zoneFileFor(set ? tz.constData() : nullptr), file);
     }
 };
 

@@ -20,7 +20,8 @@ using definition::EditorState;
 namespace {
 
 // A clock that moves fifteen hours on every reading: from 9:30 the next reading is past the end of
-// the day, so a wait for any delay ends at the first reading after its start.
+// the day, and an hour of the boot-time clock is past every minutes delay, so a wait for any delay
+// ends at the first reading after its start.
 class LeapingClock final : public platform::Clock
 {
 public:
@@ -30,9 +31,27 @@ public:
         m_next = m_next.addSecs(15 * 3600);
         return moment;
     }
+    std::chrono::nanoseconds sinceBoot() const override
+    {
+        const std::chrono::nanoseconds reading = m_nextBoot;
+        m_nextBoot += std::chrono::hours(15);
+        return reading;
+    }
+    // Never woken: no wait outlasts its first reading.
+    std::unique_ptr<platform::ClockWatch> watch(std::function<void()>) const override
+    {
+        struct Silent final : platform::ClockWatch
+        {
+            void arm(const std::optional<QDateTime>&,
+                     std::optional<std::chrono::nanoseconds>) override
+            {}
+        };
+        return std::make_unique<Silent>();
+    }
 
 private:
     mutable QDateTime m_next{QDate(2026, 3, 2), QTime(9, 30, 15)};
+    mutable std::chrono::nanoseconds m_nextBoot = std::chrono::hours(1);
 };
 
 // What reached the user on one road: the dialogs in order, the delay, and how the program ended.
@@ -58,7 +77,8 @@ QStringList dialogsOf(const testsupport::DialogRecorder& recorder)
     return out;
 }
 
-const QDateTime WaitStart(QDate(2026, 3, 2), QTime(10, 20, 30));
+const platform::ClockReading WaitStart{QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30)),
+                                       std::chrono::hours(2)};
 
 void byCommandLine(const QString& path, Outcome& out)
 {
@@ -70,7 +90,7 @@ void byCommandLine(const QString& path, Outcome& out)
     out.dialogs = dialogsOf(fixture.recorder);
     out.delayed = form.displaySettings().delayed;
     if (out.delayed)
-        out.target = delivery::delayTarget(loaded, WaitStart).moment();
+        out.target = delivery::delayTarget(loaded, WaitStart).moment(WaitStart);
     out.ended = fixture.app().terminated();
     out.exitStatus = fixture.app().exitStatus();
     out.builtControls = !form.findChildren<QWidget*>().isEmpty();
@@ -89,7 +109,7 @@ Outcome byEditor(const QString& path)
         out.delayed = form.displaySettings().delayed;
         u->btnOK->click();
         if (out.delayed)
-            out.target = delivery::delayTarget(loaded, WaitStart).moment();
+            out.target = delivery::delayTarget(loaded, WaitStart).moment(WaitStart);
     }
     out.dialogs = dialogsOf(fixture.recorder);
     out.ended = fixture.app().terminated();

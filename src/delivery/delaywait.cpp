@@ -5,10 +5,10 @@
 #include "platform/core/endsignals.h"
 
 #include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -19,10 +19,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qint64 MsPerDay = 86'400'000;
-constexpr std::chrono::milliseconds LongestSleep = 1000ms;
-// A precise timer runs late by about a thousandth of its interval, so the sleep that would reach
-// the target stops this much short of it, and a sleep this short lands.
-constexpr std::chrono::milliseconds LandingStretch = 10ms;
 
 qint64 localOffsetMsAt(qint64 utcMs)
 {
@@ -42,9 +38,9 @@ qint64 msecsSinceMidnight(platform::DateTimeValue value)
 
 } // namespace
 
-QDateTime minutesTarget(const QDateTime& start, int minutes)
+DueTime minutesTarget(const platform::ClockReading& start, int minutes)
 {
-    return start.toUTC().addSecs(qint64{60} * minutes);
+    return DueTime::onTheBootClock(start.sinceBoot + std::chrono::minutes(minutes));
 }
 
 DueTime DueTime::at(const QDateTime& moment)
@@ -57,15 +53,39 @@ DueTime DueTime::at(const QDateTime& moment)
 DueTime DueTime::onTheClock(const QDate& day, qint64 msecsSinceMidnight)
 {
     DueTime due;
-    due.m_onTheClock = true;
+    due.m_kind = Kind::OnTheClock;
     due.m_day = day;
     due.m_ofDay = std::clamp<qint64>(msecsSinceMidnight, 0, MsPerDay - 1);
     return due;
 }
 
-QDateTime DueTime::moment() const
+DueTime DueTime::onTheBootClock(std::chrono::nanoseconds sinceBoot)
 {
-    if (!m_onTheClock)
+    DueTime due;
+    due.m_kind = Kind::Boot;
+    due.m_sinceBoot = sinceBoot;
+    return due;
+}
+
+std::chrono::nanoseconds DueTime::remaining(const platform::ClockReading& now) const
+{
+    if (m_kind == Kind::Boot)
+        return m_sinceBoot - now.sinceBoot;
+    return std::chrono::milliseconds(now.wall.msecsTo(wallMoment()));
+}
+
+QDateTime DueTime::moment(const platform::ClockReading& now) const
+{
+    if (m_kind != Kind::Boot)
+        return wallMoment();
+    // Rounded up, so that the moment named is never before the end of the duration.
+    return now.wall.toUTC().addMSecs(
+        std::chrono::ceil<std::chrono::milliseconds>(remaining(now)).count());
+}
+
+QDateTime DueTime::wallMoment() const
+{
+    if (m_kind == Kind::Moment)
         return m_moment;
 
     // Local wall-clock time held as milliseconds since the epoch as if it were UTC; subtracting
@@ -107,23 +127,11 @@ DueTime timeOfDayTarget(const QDateTime& start, platform::DateTimeValue timeOfDa
     return DueTime::onTheClock(start.toLocalTime().date(), msecsSinceMidnight(timeOfDay));
 }
 
-DueTime delayTarget(const definition::EditorState& state, const QDateTime& start)
+DueTime delayTarget(const definition::EditorState& state, const platform::ClockReading& start)
 {
     if (state.delayMode == definition::DelayMode::Time)
-        return timeOfDayTarget(start, platform::timeOf(state.displayTime));
-    return DueTime::at(minutesTarget(start, state.minutes));
-}
-
-std::chrono::milliseconds nextWake(std::chrono::nanoseconds remaining)
-{
-    // Rounded up: a sleep rounded down to zero would wake before the target and, being zero,
-    // would spin until it came.
-    return std::min(std::chrono::ceil<std::chrono::milliseconds>(remaining), LongestSleep);
-}
-
-std::chrono::milliseconds nextWake(const QDateTime& now, const QDateTime& target)
-{
-    return nextWake(std::chrono::milliseconds(now.msecsTo(target)));
+        return timeOfDayTarget(start.wall, platform::timeOf(state.displayTime));
+    return minutesTarget(start, state.minutes);
 }
 
 QByteArray lostMessageNotice(const QDateTime& target, const platform::TimeFormat& format)
@@ -147,21 +155,20 @@ public:
     LostMessageNotice(const LostMessageNotice&) = delete;
     LostMessageNotice& operator=(const LostMessageNotice&) = delete;
 
-    // The line names target by the clock of the zone in force. It is set again only when that
-    // reading may have changed, as every line set is kept until the program ends.
+    // The line names target by the clock of the zone in force. It is set again only when it
+    // reads differently, as every line set is kept until the program ends.
     void name(const QDateTime& target)
     {
-        const Reading reading{target.toMSecsSinceEpoch(), target.toLocalTime().offsetFromUtc()};
-        if (m_named == reading)
+        QByteArray line = lostMessageNotice(target, m_format);
+        if (line == m_named)
             return;
-        m_named = reading;
-        platform::endOnSignals(lostMessageNotice(target, m_format));
+        m_named = std::move(line);
+        platform::endOnSignals(m_named);
     }
 
 private:
-    using Reading = std::pair<qint64, int>;
     platform::TimeFormat m_format;
-    std::optional<Reading> m_named;
+    QByteArray m_named;
 };
 
 } // namespace
@@ -173,26 +180,30 @@ void waitUntil(const DueTime& due)
     // time it is entered, which would turn the wait into a busy loop. Nothing but the clock ends
     // this wait.
     QEventLoop loop;
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
+    const platform::Clock& clock = platform::Clock::current();
+    std::unique_ptr<platform::ClockWatch> watch;
     std::optional<LostMessageNotice> notice;
+    bool changed = true;
     for (;;) {
-        // The clock and the due moment are read afresh on every wake, whatever woke us: the clock
-        // may have been set by hand, the time zone changed, or the machine may have slept, and a
-        // timer may fire a little before its time.
-        const QDateTime now = platform::Clock::current().now();
-        const QDateTime target = due.moment();
-        const std::chrono::milliseconds remaining(now.msecsTo(target));
-        std::chrono::milliseconds sleep = nextWake(remaining);
-        if (sleep <= 0ms)
-            return;
-        if (sleep == remaining && sleep > LandingStretch)
-            sleep -= LandingStretch;
-        if (!notice)
-            notice.emplace();
-        notice->name(target);
-        wake.start(sleep);
+        if (changed) {
+            changed = false;
+            // Whatever woke us, the clocks and the due moment are read afresh: the clock may have
+            // been set, the time zone changed, or the machine may have slept.
+            const platform::ClockReading now = clock.read();
+            const std::chrono::nanoseconds remaining = due.remaining(now);
+            if (remaining <= std::chrono::nanoseconds::zero())
+                return;
+            if (!watch)
+                watch = clock.watch([&changed] { changed = true; });
+            if (!notice)
+                notice.emplace();
+            const QDateTime target = due.moment(now);
+            notice->name(target);
+            if (due.isDuration())
+                watch->arm(std::nullopt, remaining);
+            else
+                watch->arm(target, std::nullopt);
+        }
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

@@ -412,7 +412,7 @@ void TfrmMain::Deliver()
     const std::unique_ptr<platform::PreparedMessage> message = std::move(m_prepared);
     if (FDelayed)
         delivery::waitUntil(
-            delivery::delayTarget(messageDefinition(), platform::Clock::current().now()));
+            delivery::delayTarget(messageDefinition(), platform::Clock::current().read()));
     message->exec();
     Application::instance().terminate();
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The system's time zone replaced during a wait (/etc/localtime, as a travelling laptop has it): a
 # time of day is due when the clock of the zone now in force shows it, and the stderr line of a
-# signal names the due time in that zone. Runs in a private mount namespace of its own, where
-# zone files are bind-mounted over /etc/localtime; skipped where that cannot be had.
+# signal names the due time in that zone. Runs in a private mount namespace of its own, where the
+# zone link is replaced in a layer over /etc; skipped where that cannot be had.
 if [ -z "${MIVONEL_E2E_OWN_MOUNTS:-}" ]; then
   if ! unshare -m --propagation private true 2>/dev/null; then
     echo "skipped: no private mount namespace (unshare -m needs root)"
@@ -12,8 +12,12 @@ if [ -z "${MIVONEL_E2E_OWN_MOUNTS:-}" ]; then
 fi
 source "$(dirname "$0")/lib.sh"
 
-if [ ! -e /etc/localtime ] || [ ! -d /usr/share/zoneinfo/Etc ]; then
-  echo "skipped: no /etc/localtime or no zoneinfo files"
+if [ ! -d /usr/share/zoneinfo/Etc ]; then
+  echo "skipped: no zoneinfo files"
+  exit 77
+fi
+if ! private_etc; then
+  echo "skipped: no layer over /etc (overlayfs) in this mount namespace"
   exit 77
 fi
 # The program reads the zone from /etc/localtime only when TZ names none.
@@ -33,10 +37,7 @@ zone_file() {
   fi
 }
 
-use_zone() {
-  umount /etc/localtime 2>/dev/null || true
-  mount --bind "$(zone_file "$1")" /etc/localtime
-}
+use_zone() { use_zone_link "$(zone_file "$1")"; }
 
 # Two offsets, WEST hours behind EAST, whose local dates agree for the next two minutes: a time of
 # day a few seconds ahead in one zone is then hours ahead, or hours past, on the same day in the
@@ -58,20 +59,8 @@ done
 [ -n "$WEST" ] || { echo "no pair of zones found" >&2; exit 1; }
 echo "zones: UTC$WEST and UTC+$EAST"
 
-# The time of day at epoch $2 in the zone $1 hours east of UTC, told by a rule rather than a file
-# (the file may lie under the one mounted over).
+# The time of day at epoch $2 in the zone $1 hours east of UTC, told by a rule rather than a file.
 clock_in() { TZ="MVN$((-$1))" date -d "@$2" +%H:%M:%S; }
-
-# Waits up to 10 s until the program is in its wait: it then catches SIGTERM.
-wait_waiting() {
-  local pid=$1 mask end=$(($(date +%s) + 10))
-  while [ "$(date +%s)" -lt "$end" ]; do
-    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || return 1
-    [ -n "$mask" ] && (((16#$mask & (1 << 14)) != 0)) && return 0
-    sleep 0.02
-  done
-  return 1
-}
 
 # Travelling east: the time of day is seconds ahead in the new zone, hours ahead in the old one.
 use_zone "$WEST"
@@ -132,8 +121,8 @@ start_app "/c$WORK/minutes.cfg"
 if wait_waiting "$APP_PID"; then
   after=$(date +%s)
   use_zone "$EAST"
-  # The wait reads the zone again within a second.
-  sleep 2
+  # The wait follows the zone within a second.
+  sleep 1
   expect_exit 143 "minutes: SIGTERM ends the wait" kill -s TERM "$APP_PID"
   said=$(sed -n 's/^mivonel: ended before the message due at \(.*\) was shown$/\1/p' "$APP_ERR")
   expected=()

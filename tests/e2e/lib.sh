@@ -13,6 +13,11 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+  if [ -n "${ETC_LAYER:-}" ]; then
+    umount /etc 2>/dev/null || true
+    umount "$ETC_LAYER" 2>/dev/null || true
+    rmdir "$ETC_LAYER" 2>/dev/null || true
+  fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -186,6 +191,34 @@ start_app() {
   "$MIVONEL" "$@" 2>"$APP_ERR" &
   APP_PID=$!
   pids+=("$APP_PID")
+}
+
+# Waits up to 10 s until process $1 is in its wait: it then catches SIGTERM.
+wait_waiting() {
+  local pid=$1 mask end=$(($(date +%s) + 10))
+  while [ "$(date +%s)" -lt "$end" ]; do
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && (((16#$mask & (1 << 14)) != 0)) && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
+# For a script run in a private mount namespace of its own (unshare -m, as root): lays a layer
+# over /etc that only this script and the programs it starts see, in which the zone link can be
+# replaced as the tools that change the zone replace it. Fails where no such layer can be made.
+private_etc() {
+  ETC_LAYER=$(mktemp -d)
+  mount -t tmpfs tmpfs "$ETC_LAYER" || return 1
+  mkdir "$ETC_LAYER/upper" "$ETC_LAYER/work"
+  mount -t overlay overlay \
+    -o "lowerdir=/etc,upperdir=$ETC_LAYER/upper,workdir=$ETC_LAYER/work" /etc
+}
+
+# Replaces /etc/localtime by a link to the zone file $1 in one rename, as timedatectl does.
+use_zone_link() {
+  ln -sfn "$1" /etc/.localtime.mivonel-e2e
+  mv -T /etc/.localtime.mivonel-e2e /etc/localtime
 }
 
 finish() {

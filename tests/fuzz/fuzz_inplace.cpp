@@ -1,8 +1,8 @@
 // Mivonel — fuzzing the in-place write of a Save: every state the file passes through, one byte
 // at a time, reads as the old or the new section, in 8-bit and UTF-16 files; a failure at any byte
 // is undone to the old file.
-#include "memoryfile.h"
 #include "fuzzsupport.h"
+#include "memoryfile.h"
 #include "platform/core/inifile.h"
 
 using namespace platform;

@@ -60,10 +60,11 @@ Road load(const QString& path, bool commandLine)
     if (!road.errors.isEmpty())
         return road;
     road.dialog = form.displaySettings();
-    if (road.dialog.delayed)
-        road.target = delivery::delayTarget(form.messageDefinition(),
-                                            QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30)))
-                          .moment();
+    if (road.dialog.delayed) {
+        const platform::ClockReading start{QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30)),
+                                           std::chrono::hours(2)};
+        road.target = delivery::delayTarget(form.messageDefinition(), start).moment(start);
+    }
     return road;
 }
 
