@@ -88,9 +88,9 @@ public:
             // Without a moment of its own the timer is set far off, only to learn of a clock set.
             const qint64 dueMs = wallDue ? wallDue->toMSecsSinceEpoch()
                                          : QDateTime::currentMSecsSinceEpoch() + 366 * 86'400'000LL;
-            itimerspec spec{};
-            spec.it_value = toTimespec(std::chrono::milliseconds(std::max<qint64>(dueMs, 1)));
-            if (::timerfd_settime(m_wall.fd(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec,
+            itimerspec due{};
+            due.it_value = toTimespec(std::chrono::milliseconds(std::max<qint64>(dueMs, 1)));
+            if (::timerfd_settime(m_wall.fd(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due,
                                   nullptr) != 0)
                 startPolling();
         }
@@ -99,10 +99,10 @@ public:
             // is the same duration, and tools that fake the wall clock for a process (they take
             // every absolute timer value for the wall clock's) leave it alone. A zero would
             // disarm the timer.
-            itimerspec spec{};
+            itimerspec due{};
             if (bootDue)
-                spec.it_value = toTimespec(std::max(*bootDue, std::chrono::nanoseconds(1)));
-            if (::timerfd_settime(m_boot.fd(), 0, &spec, nullptr) != 0)
+                due.it_value = toTimespec(std::max(*bootDue, std::chrono::nanoseconds(1)));
+            if (::timerfd_settime(m_boot.fd(), 0, &due, nullptr) != 0)
                 startPolling();
         }
     }
