@@ -138,6 +138,23 @@ bool run(const QString& program, const QStringList& arguments)
            process.exitCode() == 0;
 }
 
+// A folder everyone can reach, holding "shared" (0755, until a test gives it its mode) and
+// "private" (0700); emptied by the bytes of its names when it goes.
+struct TwoFolders
+{
+    QTemporaryDir dir;
+    QByteArray top = QFile::encodeName(dir.path());
+    testsupport::FolderEmptier emptier{top};
+    QByteArray shared = top + "/shared";
+    QByteArray hidden = top + "/private";
+
+    bool made() const
+    {
+        return ::chmod(top.constData(), 0755) == 0 && ::mkdir(shared.constData(), 0755) == 0 &&
+               ::mkdir(hidden.constData(), 0700) == 0;
+    }
+};
+
 bool setOwner(const QByteArray& name, const Account& account)
 {
     return ::lchown(name.constData(), account.uid, account.gid) == 0;
@@ -197,14 +214,10 @@ private Q_SLOTS:
         const ProtectedSymlinks setting(protectedSymlinks);
         if (!setting.isSet())
             QSKIP("fs.protected_symlinks cannot be set here");
-        QTemporaryDir dir;
-        const QByteArray top = QFile::encodeName(dir.path());
-        const testsupport::FolderEmptier emptier(top);
-        QCOMPARE(::chmod(top.constData(), 0755), 0);
-        const QByteArray shared = top + "/shared";
-        const QByteArray hidden = top + "/private";
-        QCOMPARE(::mkdir(shared.constData(), 0755), 0);
-        QCOMPARE(::mkdir(hidden.constData(), 0700), 0);
+        TwoFolders folders;
+        QVERIFY(folders.made());
+        const QByteArray& shared = folders.shared;
+        const QByteArray& hidden = folders.hidden;
         const Account folderOwner = testsupport::daemonAccount();
         QVERIFY(setOwner(shared, folderOwner));
         QCOMPARE(::chmod(shared.constData(), mode_t(folderMode)), 0);
@@ -348,17 +361,13 @@ private Q_SLOTS:
         const ProtectedSymlinks setting(protectedSymlinks);
         if (!setting.isSet())
             QSKIP("fs.protected_symlinks cannot be set here");
-        QTemporaryDir dir;
-        const QByteArray top = QFile::encodeName(dir.path());
-        const testsupport::FolderEmptier emptier(top);
-        QCOMPARE(::chmod(top.constData(), 0755), 0);
         const Account saver = saverIsRoot ? Account{0, 0} : testsupport::daemonAccount();
         const Account racer = testsupport::nobody();
-        const QByteArray shared = top + "/shared";
-        const QByteArray hidden = top + "/private";
-        QCOMPARE(::mkdir(shared.constData(), 0755), 0);
+        TwoFolders folders;
+        QVERIFY(folders.made());
+        const QByteArray& shared = folders.shared;
+        const QByteArray& hidden = folders.hidden;
         QCOMPARE(::chmod(shared.constData(), 01777), 0);
-        QCOMPARE(::mkdir(hidden.constData(), 0700), 0);
         QVERIFY(setOwner(hidden, saver));
         const QByteArray target = hidden + (toMissing ? "/new.cfg" : "/target.cfg");
         if (!toMissing) {

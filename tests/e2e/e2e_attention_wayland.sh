@@ -11,7 +11,7 @@ fi
 source "$(dirname "$0")/lib.sh"
 
 skipped=()
-cannot_run() {
+compositor_missing() {
   if [ -n "${CI:-}" ]; then
     fail "$*"
   else
@@ -28,7 +28,7 @@ printf '[Message1]\nText=Due under Wayland\nType=2\nDelay=FALSE\nButtons=OK\n' >
 
 # --- KWin.
 kwin_test() {
-  command -v kwin_wayland >/dev/null || { cannot_run "kwin_wayland is not installed (Debian package kwin-wayland)"; return; }
+  command -v kwin_wayland >/dev/null || { compositor_missing "kwin_wayland is not installed (Debian package kwin-wayland)"; return; }
   # The installed binary carries a file capability that an unprivileged exec may be refused; a
   # copy has none.
   cp "$(command -v kwin_wayland)" "$WORK/kwin_wayland"
@@ -43,14 +43,14 @@ kwin_test() {
   end=$(($(date +%s) + 15))
   until [ -S "$WORK/kwin-runtime/$socket" ]; do
     kill -0 "$kwin_pid" 2>/dev/null && [ "$(date +%s)" -lt "$end" ] ||
-      { cannot_run "KWin did not start: $(tail -n 3 "$WORK/kwin.log" | tr '\n' ' ')"; return; }
+      { compositor_missing "KWin did not start: $(tail -n 3 "$WORK/kwin.log" | tr '\n' ' ')"; return; }
     sleep 0.05
   done
   # Scripts are loaded over the session bus, on which KWin appears after its socket.
   until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
           org.freedesktop.DBus.NameHasOwner string:org.kde.KWin 2>/dev/null | grep -q true; do
     kill -0 "$kwin_pid" 2>/dev/null && [ "$(date +%s)" -lt "$end" ] ||
-      { cannot_run "KWin took no name on the bus: $(tail -n 3 "$WORK/kwin.log" | tr '\n' ' ')"; return; }
+      { compositor_missing "KWin took no name on the bus: $(tail -n 3 "$WORK/kwin.log" | tr '\n' ' ')"; return; }
     sleep 0.05
   done
   # Runs the KWin script body $1 and prints the lines it printed with print().
@@ -128,7 +128,7 @@ for (var i = 0; i < c.length; ++i) if (c[i].caption == \"Information\") c[i].clo
 
 # --- sway, which refuses to run as root: run as nobody where the suite is root.
 sway_test() {
-  command -v sway >/dev/null || { cannot_run "sway is not installed (Debian package sway)"; return; }
+  command -v sway >/dev/null || { compositor_missing "sway is not installed (Debian package sway)"; return; }
   local as=() dir="$WORK/sway"
   mkdir -p "$dir"
   if [ "$(id -u)" -eq 0 ]; then
@@ -211,7 +211,7 @@ walk(json.load(sys.stdin))" "$1"
     wait
   ' 2>&1)
   if grep -q '^cannot: ' <<<"$swaylines"; then
-    cannot_run "sway did not start: $(sed -n 's/^cannot: //p' <<<"$swaylines")"
+    compositor_missing "sway did not start: $(sed -n 's/^cannot: //p' <<<"$swaylines")"
     return
   fi
   expect_line() { grep -qx "$1" <<<"$swaylines" && pass "sway: $2" || fail "sway: $2: $(tr '\n' ';' <<<"$swaylines")"; }
@@ -223,7 +223,7 @@ walk(json.load(sys.stdin))" "$1"
     expect_line "open after Return soon" "handed the keyboard back, Return some 0.05 s later is held"
     expect_line "answered by Return late" "handed the keyboard back, Return 0.8 s later answers it"
   else
-    cannot_run "wtype is not installed (Debian package wtype)"
+    compositor_missing "wtype is not installed (Debian package wtype)"
   fi
   expect_line "status 0" "the program ends with status 0"
 }
@@ -231,7 +231,7 @@ walk(json.load(sys.stdin))" "$1"
 # --- mutter, which marks a window as needing attention only where another one covers it: the
 # user's window maximized. Read from mutter's own log of what it does with windows.
 mutter_test() {
-  command -v mutter >/dev/null || { cannot_run "mutter is not installed (Debian package mutter)"; return; }
+  command -v mutter >/dev/null || { compositor_missing "mutter is not installed (Debian package mutter)"; return; }
   local socket=mivonel-mutter-$$ mutter_pid end
   mkdir -p -m 700 "$WORK/mutter-runtime"
   XDG_RUNTIME_DIR=$WORK/mutter-runtime MUTTER_VERBOSE=1 MUTTER_DEBUG=window-ops \
@@ -242,7 +242,7 @@ mutter_test() {
   end=$(($(date +%s) + 15))
   until [ -S "$WORK/mutter-runtime/$socket" ]; do
     kill -0 "$mutter_pid" 2>/dev/null && [ "$(date +%s)" -lt "$end" ] ||
-      { cannot_run "mutter did not start: $(tail -n 3 "$WORK/mutter.log" | tr '\n' ' ')"; return; }
+      { compositor_missing "mutter did not start: $(tail -n 3 "$WORK/mutter.log" | tr '\n' ' ')"; return; }
     sleep 0.05
   done
   WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$WORK/mutter-runtime start_app "/c$WORK/due.cfg"

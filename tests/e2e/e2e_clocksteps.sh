@@ -21,14 +21,7 @@ source "$(dirname "$0")/lib.sh"
 
 faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1 || true)
 [ -n "$faketime_lib" ] || { echo "libfaketime missing (Debian package libfaketime)" >&2; exit 1; }
-if [ ! -d /usr/share/zoneinfo/Etc ]; then
-  echo "skipped: no zoneinfo files"
-  exit 77
-fi
-if ! private_etc; then
-  echo "skipped: no layer over /etc (overlayfs) in this mount namespace"
-  exit 77
-fi
+zone_replaceable_or_skip
 unset TZ
 export LC_ALL=C.UTF-8
 use_zone_link /usr/share/zoneinfo/Etc/GMT

@@ -10,15 +10,8 @@ if [ -z "${MIVONEL_E2E_PRIVATE_BUS:-}" ]; then
 fi
 source "$(dirname "$0")/lib.sh"
 
-export XDG_CONFIG_HOME=$WORK/config
-mkdir -p "$XDG_CONFIG_HOME/openbox"
-cat >"$XDG_CONFIG_HOME/openbox/rc.xml" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew><followMouse>yes</followMouse><focusDelay>0</focusDelay>
-    <underMouse>no</underMouse></focus>
-</openbox_config>
-EOF
+openbox_settings '  <focus><focusNew>yes</focusNew><followMouse>yes</followMouse><focusDelay>0</focusDelay>
+    <underMouse>no</underMouse></focus>'
 start_display 1280x1024 "$XDG_CONFIG_HOME/openbox/rc.xml"
 
 # The window typed into: a terminal that takes every key at once, in the top-left corner, away

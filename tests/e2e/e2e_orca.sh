@@ -12,15 +12,6 @@ if [ -z "${MIVONEL_E2E_PRIVATE_BUS:-}" ]; then
   MIVONEL_E2E_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 source "$(dirname "$0")/lib.sh"
-
-cannot_run() {
-  if [ -n "${CI:-}" ]; then
-    echo "FAIL: $*" >&2
-    exit 1
-  fi
-  echo "SKIP: $*"
-  exit 77
-}
 command -v orca >/dev/null || cannot_run "orca is not installed (Debian package orca)"
 [ -x /usr/lib/speech-dispatcher-modules/sd_dummy ] ||
   cannot_run "speech-dispatcher's dummy output is not installed (Debian package speech-dispatcher)"

@@ -12,14 +12,7 @@ if [ -z "${MIVONEL_E2E_OWN_MOUNTS:-}" ]; then
 fi
 source "$(dirname "$0")/lib.sh"
 
-if [ ! -d /usr/share/zoneinfo/Etc ]; then
-  echo "skipped: no zoneinfo files"
-  exit 77
-fi
-if ! private_etc; then
-  echo "skipped: no layer over /etc (overlayfs) in this mount namespace"
-  exit 77
-fi
+zone_replaceable_or_skip
 # The program reads the zone from /etc/localtime only when TZ names none.
 unset TZ
 export LC_ALL=C.UTF-8

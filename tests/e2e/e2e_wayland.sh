@@ -8,15 +8,6 @@ if [ -z "${MIVONEL_E2E_PRIVATE_BUS:-}" ]; then
 fi
 source "$(dirname "$0")/lib.sh"
 
-cannot_run() {
-  if [ -n "${CI:-}" ]; then
-    echo "FAIL: $*" >&2
-    exit 1
-  fi
-  echo "SKIP: $*"
-  exit 77
-}
-
 command -v weston >/dev/null || cannot_run "weston is not installed (Debian package weston)"
 
 export XDG_RUNTIME_DIR=$WORK/runtime

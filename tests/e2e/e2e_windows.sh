@@ -6,14 +6,7 @@ source "$(dirname "$0")/lib.sh"
 
 # A window manager that puts new windows under the pointer, and the pointer in a corner: a window
 # that is centred was centred by the program.
-export XDG_CONFIG_HOME=$WORK/config
-mkdir -p "$XDG_CONFIG_HOME/openbox"
-cat >"$XDG_CONFIG_HOME/openbox/rc.xml" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <placement><policy>UnderMouse</policy><center>no</center></placement>
-</openbox_config>
-EOF
+openbox_settings '  <placement><policy>UnderMouse</policy><center>no</center></placement>'
 start_display
 xdotool mousemove 3 3
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)

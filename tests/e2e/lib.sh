@@ -53,6 +53,25 @@ start_window_manager() {
 }
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# What the script needs is not here: skipped (status 77) with the reason, but in CI a failure.
+cannot_run() {
+  if [ -n "${CI:-}" ]; then
+    echo "FAIL: $*" >&2
+    exit 1
+  fi
+  echo "SKIP: $*"
+  exit 77
+}
+
+# openbox's configuration for this run: its rc.xml holding the settings $1, for start_display.
+openbox_settings() {
+  export XDG_CONFIG_HOME=$WORK/config
+  mkdir -p "$XDG_CONFIG_HOME/openbox"
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<openbox_config xmlns="http://openbox.org/3.4/rc">' "$1" '</openbox_config>' \
+    >"$XDG_CONFIG_HOME/openbox/rc.xml"
+}
 pass() { echo "ok: $*"; }
 
 # Visible windows whose name is exactly $1.
@@ -213,6 +232,19 @@ private_etc() {
   mkdir "$ETC_LAYER/upper" "$ETC_LAYER/work"
   mount -t overlay overlay \
     -o "lowerdir=/etc,upperdir=$ETC_LAYER/upper,workdir=$ETC_LAYER/work" /etc
+}
+
+# The zone files there and a layer over /etc in which to replace the zone link; skipped (status 77)
+# without them.
+zone_replaceable_or_skip() {
+  if [ ! -d /usr/share/zoneinfo/Etc ]; then
+    echo "skipped: no zoneinfo files"
+    exit 77
+  fi
+  if ! private_etc; then
+    echo "skipped: no layer over /etc (overlayfs) in this mount namespace"
+    exit 77
+  fi
 }
 
 # Replaces /etc/localtime by a link to the zone file $1 in one rename, as timedatectl does.
