@@ -10,13 +10,7 @@
 # (in a layer over /etc, in a private mount namespace): each program wakes and reads its clocks
 # again, and one that measured the minute on the wall clock would then show its message at once
 # (stepped forward) or two hours late (stepped back).
-if [ -z "${MIVONEL_E2E_OWN_MOUNTS:-}" ]; then
-  if ! unshare -m --propagation private true 2>/dev/null; then
-    echo "skipped: no private mount namespace (unshare -m needs root)"
-    exit 77
-  fi
-  MIVONEL_E2E_OWN_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$@"
-fi
+source "$(dirname "$0")/own_mounts.sh"
 source "$(dirname "$0")/lib.sh"
 
 faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1 || true)

@@ -3,13 +3,7 @@
 # time of day is due when the clock of the zone now in force shows it, and the stderr line of a
 # signal names the due time in that zone. Runs in a private mount namespace of its own, where the
 # zone link is replaced in a layer over /etc; skipped where that cannot be had.
-if [ -z "${MIVONEL_E2E_OWN_MOUNTS:-}" ]; then
-  if ! unshare -m --propagation private true 2>/dev/null; then
-    echo "skipped: no private mount namespace (unshare -m needs root)"
-    exit 77
-  fi
-  MIVONEL_E2E_OWN_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$@"
-fi
+source "$(dirname "$0")/own_mounts.sh"
 source "$(dirname "$0")/lib.sh"
 
 zone_replaceable_or_skip
