@@ -3,24 +3,18 @@
 
 #include "endsignals.h"
 #include "errors.h"
+#include "namedfile.h"
 #include "paths.h"
 #include "savefile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
-#include <utility>
-
-#ifdef Q_OS_UNIX
-#include "namedfile.h"
-
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
+#include <utility>
 
 namespace platform {
 
@@ -42,16 +36,13 @@ QString tooLargeReason()
     return QStringLiteral("larger than %1 MiB").arg(ini::MaxFileSize / (1024 * 1024));
 }
 
-#ifdef Q_OS_UNIX
 // In English, as every other text of the program, whatever the user's locale.
 QString systemReason(int error)
 {
     static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     return QString::fromLocal8Bit(c ? ::strerror_l(error, c) : std::strerror(error));
 }
-#endif
 
-#ifdef Q_OS_UNIX
 // The bytes of the file found, empty where nothing is at its name. Throws ReadError for anything
 // but a regular file, a file that cannot be read, and one larger than MaxFileSize.
 QByteArray readFound(const NamedFile& found, const QString& path)
@@ -88,9 +79,7 @@ QByteArray readFound(const NamedFile& found, const QString& path)
     bytes.truncate(filled);
     return bytes;
 }
-#endif
 
-#ifdef Q_OS_UNIX
 // The found file begins with a UTF-16 byte-order mark.
 bool isUtf16(const NamedFile& found)
 {
@@ -98,13 +87,11 @@ bool isUtf16(const NamedFile& found)
     return found.isRegular() && ::pread(found.file.fd(), mark, 2, 0) == 2 &&
            ((mark[0] == '\xFF' && mark[1] == '\xFE') || (mark[0] == '\xFE' && mark[1] == '\xFF'));
 }
-#endif
 
 // The file's bytes, empty when there is no file. Throws ReadError for a file that exists but is
 // no regular file, cannot be read, or is larger than MaxFileSize.
 QByteArray readFile(const QString& path)
 {
-#ifdef Q_OS_UNIX
     NamedFile found;
     int error = 0;
     if (!findFile(fileNameBytes(path), O_RDONLY, found, &error)) {
@@ -113,24 +100,6 @@ QByteArray readFile(const QString& path)
         refuseRead(path, systemReason(error));
     }
     return readFound(found, path);
-#else
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    if (!info.isFile())
-        refuseRead(path, notRegularReason());
-    if (info.size() > ini::MaxFileSize)
-        refuseRead(path, tooLargeReason());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuseRead(path, file.errorString());
-    QByteArray bytes = file.read(ini::MaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        refuseRead(path, file.errorString());
-    if (bytes.size() > ini::MaxFileSize)
-        refuseRead(path, tooLargeReason());
-    return bytes;
-#endif
 }
 
 } // namespace
