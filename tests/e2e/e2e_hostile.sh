@@ -141,9 +141,10 @@ run_reading() {
 # one line of stderr. $2: the config file; $6 (optional): run as nobody.
 expect_text() {
   local what=$1 cfg=$2 title=$3 text=$4 status=$5 as_nobody=${6:-} as_user=() bin=$MIVONEL
-  local reader=$reader_script err="$WORK/stderr.$RANDOM" texts="$WORK/texts.$RANDOM"
-  local runtime="$WORK/runtime.$RANDOM"
-  mkdir -m 700 "$runtime"
+  # Names of their own: $RANDOM's few values meet again over a run of many dialogs.
+  local reader=$reader_script err texts runtime
+  err=$(mktemp "$WORK/stderr.XXXXXX") texts=$(mktemp "$WORK/texts.XXXXXX")
+  runtime=$(mktemp -d "$WORK/runtime.XXXXXX")
   if [ -n "$as_nobody" ]; then
     bin=$WORK/nobody/mivonel reader=$WORK/nobody/atspi_dump.py
     chown nobody "$runtime"
